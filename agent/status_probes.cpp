@@ -1,0 +1,33 @@
+#include "agent/status_probes.h"
+
+#include "build_config.h"
+#include "exec/command_runner.h"
+#include "exec/shell_quote.h"
+#include "platform/host_profile.h"
+
+QString light_image(Light light) {
+  return light == Light::Green ? QStringLiteral("NSStatusAvailable")
+                               : QStringLiteral("NSStatusUnavailable");
+}
+
+const char* daemon_title(Light agent) {
+  return agent == Light::Green ? "Uninstall daemon" : "Install daemon";
+}
+
+QString public_address_fetch_line() {
+  return "curl -s " + shell_quote(QStringLiteral(QUORBIT_IP_SERVICE));
+}
+
+QString dns_check_line(const QString& hostname) {
+  return "check=$( dig +short " + shell_quote(hostname) + " ); echo \"$check\"";
+}
+
+Light dns_light(CommandRunner& runner, const QString& public_address, const QString& hostname) {
+  runner.run_command(dns_check_line(hostname));
+  return runner.cmd_result() == public_address ? Light::Green : Light::Red;
+}
+
+Light agent_light(CommandRunner& runner, const HostProfile& profile) {
+  runner.run_command(profile.agent_check_line());
+  return runner.cmd_result().isEmpty() ? Light::Red : Light::Green;
+}

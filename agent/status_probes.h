@@ -1,0 +1,25 @@
+// The command lines that tell whether the hostname points at this machine and whether
+// the background agent is loaded, and what the lights show for their answers.
+#pragma once
+
+#include <QString>
+
+class CommandRunner;
+class HostProfile;
+
+enum class Light { Green, Red };
+
+// "NSStatusAvailable" for green, "NSStatusUnavailable" for red.
+QString light_image(Light light);
+// The button title (an English translation key) that offers the next agent action.
+const char* daemon_title(Light agent);
+
+// curl -s against the what-is-my-IP service; prints the public address.
+QString public_address_fetch_line();
+// dig +short for the hostname, wrapped so that it always prints a line.
+QString dns_check_line(const QString& hostname);
+
+// Green when the hostname's address answer equals the public address exactly.
+Light dns_light(CommandRunner& runner, const QString& public_address, const QString& hostname);
+// Green when the service manager lists the agent.
+Light agent_light(CommandRunner& runner, const HostProfile& profile);

@@ -1,0 +1,34 @@
+// Modal alerts. Tests install a presenter that answers in place of a person.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct AlertSpec {
+  enum class Style { Warning, Informational };
+  Style style = Style::Warning;
+  QString message;
+  QString informative;
+  QString icon_name;    // a named image; empty: the style's own icon
+  QStringList buttons;  // the first is the default button
+  bool shows_suppression = false;
+};
+
+struct AlertResponse {
+  int button = 0;  // index into AlertSpec::buttons
+  bool suppressed = false;
+};
+
+class AlertPresenter {
+ public:
+  virtual ~AlertPresenter() = default;
+  virtual AlertResponse present(const AlertSpec& spec) = 0;
+};
+
+// Shows the alert modally and returns once it is dismissed.
+AlertResponse run_alert(const AlertSpec& spec);
+// nullptr restores the real dialog.
+void set_alert_presenter(AlertPresenter* presenter);
+
+// The one-button warning used when something the user asked for failed.
+AlertSpec failure_alert(const QString& informative);

@@ -1,0 +1,73 @@
+// Every name and command line that differs between macOS and Linux. Both profiles
+// are always built; the app uses the one of the system it runs on.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class HostProfile {
+ public:
+  enum class Os { MacOS, Linux };
+
+  // The parts of the process environment that decide where files go.
+  struct Environment {
+    QString home;             // no trailing separator
+    QString xdg_config_home;  // empty: home + "/.config"
+    QString xdg_state_home;   // empty: home + "/.local/state"
+    QString user_name;
+    // The macOS property-list editor; tests put a stub in its place.
+    QString plist_buddy = QStringLiteral("/usr/libexec/PlistBuddy");
+  };
+
+  static Environment process_environment();
+  static HostProfile current();  // this system's profile over the process environment
+  static HostProfile for_os(Os os, Environment environment);
+
+  Os os() const { return os_; }
+  const Environment& environment() const { return environment_; }
+
+  // The script the background agent runs; the update action rewrites it.
+  QString agent_script_path() const;
+  // Linux keeps the script in a folder of its own that only the user may enter.
+  bool agent_script_folder_is_private() const;
+
+  static QString agent_label() { return QStringLiteral("de.velmora.quorbit"); }
+  // Prints the service manager's lines about the agent; a lone line feed when not loaded.
+  QString agent_check_line() const;
+  // One command line per step, in order; every path quoted.
+  QStringList agent_install_lines(const QString& bundle_folder, const QString& home,
+                                  qint64 interval_seconds) const;
+  QStringList agent_remove_lines(const QString& home) const;
+  // The folder the installed agent description files go to, with a trailing separator.
+  QString agent_folder(const QString& home) const;
+  QStringList installed_agent_files(const QString& home) const;
+
+  // Bundle layout: the resource folder of a bundle and the bundle an executable sits in.
+  QString resource_path(const QString& bundle_folder) const;
+  QString bundle_from_executable_folder(const QString& executable_folder) const;
+  QString executable_in_bundle(const QString& bundle_folder) const;
+
+  // Move to Applications.
+  QString applications_folder() const;  // with a trailing separator
+  bool move_may_need_privileges() const;
+  QString administrator_check_line() const;
+  QString privileged_move_line(const QString& bundle_path, const QString& destination,
+                               const QString& user_name) const;
+  // Program and arguments that start the moved copy.
+  QString relaunch_program(const QString& destination) const;
+  QStringList relaunch_arguments(const QString& destination) const;
+
+  // The preferred fixed-width font family of the tools window.
+  static QString fixed_font_family() { return QStringLiteral("Menlo"); }
+
+ private:
+  HostProfile(Os os, Environment environment);
+  QString config_home() const;
+  QString state_home() const;
+
+  Os os_;
+  Environment environment_;
+};
+
+// Escapes text for the inside of an AppleScript string literal.
+QString applescript_escaped(const QString& text);

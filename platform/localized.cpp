@@ -1,0 +1,32 @@
+#include "platform/localized.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace {
+const char* const kContext = "Quorbit";
+QTranslator* translator = nullptr;
+}  // namespace
+
+QString localized(const char* english) { return QCoreApplication::translate(kContext, english); }
+
+QString localized(const QString& english) { return localized(english.toUtf8().constData()); }
+
+bool install_translations(const QLocale& locale) {
+  remove_translations();
+  auto* loaded = new QTranslator(QCoreApplication::instance());
+  if (!loaded->load(locale, "quorbit", "_", ":/i18n")) {
+    delete loaded;
+    return false;
+  }
+  QCoreApplication::installTranslator(loaded);
+  translator = loaded;
+  return true;
+}
+
+void remove_translations() {
+  if (!translator) return;
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+  translator = nullptr;
+}

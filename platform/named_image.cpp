@@ -1,0 +1,9 @@
+#include "platform/named_image.h"
+
+#include <QFile>
+
+QIcon named_image(const QString& name) {
+  const QString path = ":/images/" + name + ".svg";
+  if (name.isEmpty() || !QFile::exists(path)) return {};
+  return QIcon(path);
+}

@@ -1,0 +1,7 @@
+// Hands a web address to the user's browser.
+#pragma once
+
+#include <QUrl>
+
+// Whether the browser could open it is not observed.
+void open_url(const QUrl& url);

@@ -1,0 +1,41 @@
+#include "settings/provider_catalogue.h"
+
+#include <array>
+
+namespace {
+
+// Label texts are translation keys; the order is the order the form tests them in.
+constexpr std::array<Provider, 11> kProviders{{
+    {"ChangeIP", "changeip_logo", true, "Username", "Password", true, false, "Optional",
+     "https://www.changeip.com/", "nic.changeip.com"},
+    {"CloudFlare", "cloudflare_logo", true, "E-mail address", "API key (token)", true, true,
+     "Root domain (of the hostname)", nullptr, nullptr},
+    {"DNSMadeEasy", "dnsmadeeasy_logo", true, "Username", "Password", true, true,
+     "Dynamic DNS ID", "https://dnsmadeeasy.com/", "cp.dnsmadeeasy.com"},
+    {"DuckDNS", "duckdns_logo", true, "Account", "Token", false, false, "Optional",
+     "https://www.duckdns.org/", "www.duckdns.org"},
+    {"Dyn", "dyn_logo", true, "Username", "Password", true, false, "Optional",
+     "https://account.dyn.com/", "members.dyndns.org"},
+    {"EasyDNS", "easydns_logo", true, "Username", "Password", true, false, "Optional",
+     "https://easydns.com/dns", "api.cp.easydns.com"},
+    {"FreeDNS", "freedns_logo", true, "Username", "Password", true, false, "Optional",
+     "https://freedns.afraid.org/", "freedns.afraid.org"},
+    {"Google", "google_logo", true, "Username", "Password", true, false, "Optional",
+     "https://domains.google/", "domains.google.com"},
+    {"Hurricane Electric", "hurricane_logo", false, nullptr, "Dynamic DNS key of hostname", true,
+     false, "Optional", "https://dns.he.net/", "dyn.dns.he.net"},
+    {"NoIp", "noip_logo", true, "Username", "Password", true, false, "Optional",
+     "https://www.noip.com/", "dynupdate.no-ip.com"},
+    {"Strato", "strato_logo", true, "Any hostname from your account", "Master password", true,
+     false, "Optional", "https://www.strato.de/", "dyndns.strato.com"},
+}};
+
+}  // namespace
+
+std::span<const Provider> providers() { return kProviders; }
+
+const Provider* find_provider(const QString& identifier) {
+  for (const Provider& provider : kProviders)
+    if (identifier == QLatin1String(provider.identifier)) return &provider;
+  return nullptr;
+}

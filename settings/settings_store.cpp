@@ -1,0 +1,34 @@
+#include "settings/settings_store.h"
+
+#include "platform/defaults.h"
+#include "platform/secure_store.h"
+
+QString placeholder_for(const QLocale& locale) {
+  if (QLocale::languageToCode(locale.language()) == QLatin1String("de"))
+    return QStringLiteral("Bitte wählen");
+  return QStringLiteral("Please select");
+}
+
+void seed_settings(Defaults& defaults, const QLocale& locale) {
+  const auto seed = [&](const QString& key, const QString& value) {
+    if (!defaults.string(key)) defaults.set_string(key, value);
+  };
+  seed(keys::company, placeholder_for(locale));
+  seed(keys::hostname, QString());
+  seed(keys::login, QString());
+  seed(keys::optional, QString());
+  seed(keys::interval, QStringLiteral("60"));
+}
+
+QString read_password(Defaults& defaults, SecureStore& store) {
+  const SecureStore::Item item = store.read(keys::password);
+  if (item.status == SecureStore::Status::Found) return item.text;
+  const std::optional<QString> plain = defaults.string(keys::password);
+  if (!plain) return QString();
+  if (store.write(keys::password, *plain)) defaults.remove(keys::password);
+  return *plain;
+}
+
+bool write_password(SecureStore& store, const QString& text) {
+  return store.write(keys::password, text);
+}

@@ -1,0 +1,33 @@
+// The settings keys, their first-run values and the password kept in the secure store.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class Defaults;
+class SecureStore;
+
+namespace keys {
+inline const QString company = QStringLiteral("Company");
+inline const QString hostname = QStringLiteral("Hostname");
+inline const QString login = QStringLiteral("Login");
+inline const QString password = QStringLiteral("Password");
+inline const QString optional = QStringLiteral("Optional");
+inline const QString interval = QStringLiteral("Interval");
+inline const QString hostname_tools = QStringLiteral("HostnameTools");
+inline const QString supress = QStringLiteral("Supress");
+}  // namespace keys
+
+// "Bitte wählen" when the locale's language is German, else "Please select".
+QString placeholder_for(const QLocale& locale);
+
+// Writes the first-run value of each form key that is absent; present values stay.
+void seed_settings(Defaults& defaults, const QLocale& locale);
+
+// The password from the secure store. A password still kept in the plain preferences
+// moves into the secure store; the plain copy goes only once the move succeeded.
+// "" when there is none or the store cannot be reached.
+QString read_password(Defaults& defaults, SecureStore& store);
+
+// False when the secure store refused the password, so the caller can tell the user.
+bool write_password(SecureStore& store, const QString& text);

@@ -1,0 +1,18 @@
+// Stands in for the person in front of an alert. Link only into tests of quorbit_ui.
+#pragma once
+
+#include <QList>
+
+#include "platform/alerts.h"
+
+// Answers each alert with the next queued response (or the first button) and keeps
+// every alert it was shown.
+class AlertRecorder : public AlertPresenter {
+ public:
+  AlertRecorder();
+  ~AlertRecorder() override;
+  AlertResponse present(const AlertSpec& spec) override;
+
+  QList<AlertSpec> shown;
+  QList<AlertResponse> answers;
+};

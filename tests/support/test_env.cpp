@@ -1,0 +1,63 @@
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace test_env {
+
+namespace {
+QTemporaryDir* folder = nullptr;
+}
+
+QString isolate() {
+  if (!folder) {
+    folder = new QTemporaryDir();
+    const QString root = folder->path();
+    const auto make = [&](const char* variable, const QString& relative, bool private_folder) {
+      const QString path = root + relative;
+      QDir().mkpath(path);
+      if (private_folder) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      qputenv(variable, path.toUtf8());
+    };
+    make("HOME", "/home", false);
+    make("XDG_CONFIG_HOME", "/home/.config", false);
+    make("XDG_DATA_HOME", "/home/.local/share", false);
+    make("XDG_STATE_HOME", "/home/.local/state", false);
+    make("XDG_CACHE_HOME", "/home/.cache", false);
+    make("XDG_RUNTIME_DIR", "/runtime", true);
+    // Never reach a real session bus or keyring from a test.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root + "/no-bus").toUtf8());
+  }
+  return folder->path();
+}
+
+QString home() { return isolate() + "/home"; }
+
+void use_stub_tools() {
+  const QByteArray path = qgetenv("PATH");
+  if (!path.startsWith(QUORBIT_FIXTURES_BIN ":"))
+    qputenv("PATH", QByteArray(QUORBIT_FIXTURES_BIN ":") + path);
+}
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray read_file(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace test_env
+
+void ScriptedRunner::run_command(const QString& line) {
+  ran << line;
+  const auto found = outputs.constFind(line);
+  if (found == outputs.constEnd() || found->isEmpty()) return;
+  cmd_result_ = *found;
+  cmd_result_.remove('\n');
+}

@@ -1,0 +1,28 @@
+#include "update/agent_script.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/host_profile.h"
+
+void write_agent_script(const HostProfile& profile, const QString& line) {
+  const QString path = profile.agent_script_path();
+  if (profile.agent_script_folder_is_private()) {
+    const QString folder = QFileInfo(path).absolutePath();
+    // mkdir with owner-only rights; a folder that exists keeps the rights it has.
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QSaveFile file(path);
+  // QSaveFile creates its temporary file with the rights of the file it replaces or
+  // 0666 & ~umask; narrowing them before the first byte keeps the secret in the line
+  // from ever being readable by others.
+  if (!file.open(QIODevice::WriteOnly)) return;
+  if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+    file.cancelWriting();
+    return;
+  }
+  file.write(line.toUtf8());
+  file.commit();
+}
