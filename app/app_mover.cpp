@@ -1,0 +1,3 @@
+#include "app/app_mover.h"
+
+void AppMover::move_to_applications() {}
