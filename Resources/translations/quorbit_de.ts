@@ -108,8 +108,8 @@
         <translation>Verstanden</translation>
     </message>
     <message>
-        <source>The password could not be saved in the system's secret store. It will be asked for again at the next start.</source>
-        <translation>Das Passwort konnte nicht im Schlüsselbund des Systems gespeichert werden. Beim nächsten Start muss es erneut eingegeben werden.</translation>
+        <source>The password could not be saved in the system's secret store, so it will not be kept after Quorbit quits.</source>
+        <translation>Das Passwort konnte nicht im Schlüsselbund des Systems gespeichert werden und geht daher verloren, wenn Quorbit beendet wird.</translation>
     </message>
     <message>
         <source>The interval must be a whole number of minutes.</source>

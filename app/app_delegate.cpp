@@ -1,0 +1,71 @@
+#include "app/app_delegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include "app/about.h"
+#include "app/app_mover.h"
+#include "platform/defaults.h"
+#include "settings/settings_store.h"
+#include "ui/tools.h"
+#include "ui/view_controller.h"
+
+namespace {
+
+// Brings a window to the front, creating its controller the first time.
+template <typename Controller>
+void present(QPointer<Controller>& controller) {
+  if (!controller || !controller->view()) {
+    delete controller.data();
+    controller = new Controller();
+    // The controller lives as long as its top-level window.
+    QObject::connect(controller->view(), &QObject::destroyed, controller.data(),
+                     &QObject::deleteLater);
+  }
+  QWidget* window = controller->view();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+  QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+AppDelegate::~AppDelegate() {
+  delete tools_.data();
+  delete about_.data();
+  delete view_controller_;
+}
+
+void AppDelegate::start() {
+  view_controller_ = new ViewController();
+  QMainWindow* window = view_controller_->view();
+  window->setAttribute(Qt::WA_QuitOnClose);
+  if (auto* action = window->findChild<QAction*>("about_action"))
+    connect(action, &QAction::triggered, this, &AppDelegate::show_about);
+  if (auto* action = window->findChild<QAction*>("tools_action"))
+    connect(action, &QAction::triggered, this, &AppDelegate::show_tools);
+  if (auto* action = window->findChild<QAction*>("quit_action"))
+    connect(action, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  view_controller_->viewDidLoad();
+  window->show();
+  QTimer::singleShot(0, this, &AppDelegate::applicationDidFinishLaunching);
+}
+
+void AppDelegate::applicationDidFinishLaunching() { AppMover().move_to_applications(); }
+
+void AppDelegate::applicationWillTerminate() {
+  // The password field may still hold an edit that never lost focus.
+  if (view_controller_) view_controller_->save_password();
+  Defaults::standard().remove(keys::hostname_tools);
+}
+
+void AppDelegate::show_tools() { present(tools_); }
+
+void AppDelegate::show_about() { present(about_); }

@@ -1,0 +1,34 @@
+// Owns the main window for the life of the app, runs the launch-time move offer and
+// tidies up on a normal quit.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class About;
+class Tools;
+class ViewController;
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  explicit AppDelegate(QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // Loads and shows the main window, then runs the launch hook once the loop runs.
+  void start();
+  ViewController* view_controller() const { return view_controller_; }
+
+  // The app quits when its last window closes; the tools and About windows count.
+  static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+  void applicationDidFinishLaunching();
+  void applicationWillTerminate();
+
+  void show_tools();
+  void show_about();
+
+ private:
+  ViewController* view_controller_ = nullptr;
+  QPointer<Tools> tools_;
+  QPointer<About> about_;
+};

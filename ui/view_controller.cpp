@@ -1,0 +1,202 @@
+#include "ui/view_controller.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include "agent/agent_installer.h"
+#include "platform/alerts.h"
+#include "platform/defaults.h"
+#include "platform/localized.h"
+#include "platform/named_image.h"
+#include "platform/secure_store.h"
+#include "platform/workspace.h"
+#include "settings/provider_catalogue.h"
+#include "settings/settings_store.h"
+#include "ui/localize_widgets.h"
+#include "ui/settings_binder.h"
+#include "ui_MainWindow.h"
+#include "update/update_action.h"
+
+namespace {
+
+// Shows the busy cursor while a command holds the window.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+void show_image(QLabel* view, const QString& name, const QSize& size) {
+  const QIcon image = named_image(name);
+  if (image.isNull()) {
+    view->clear();
+    return;
+  }
+  view->setPixmap(image.pixmap(size));
+}
+
+const QSize kLogoSize(180, 60);
+const QSize kLightSize(16, 16);
+
+}  // namespace
+
+ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* parent)
+    : QObject(parent),
+      view_(new QMainWindow),
+      runner_(runner ? std::move(runner) : std::make_unique<CapturingRunner>()),
+      userDesktopDirectory_(QDir::homePath()),
+      profile_(HostProfile::current()),
+      bundle_(Bundle::main()) {
+  Ui::MainWindow form;
+  form.setupUi(view_);
+  localize_widgets(view_);
+  outlets_ = {form.daemon_dot,     form.status_dot,     form.company_logo,   form.company_selector,
+              form.create_account, form.hostname_lable, form.hostname_field, form.login_lable,
+              form.login_field,    form.password_lable, form.password_field, form.optional_lable,
+              form.optional_field, form.interval_field, form.daemon_button,  form.real_ip};
+
+  // The placeholder in the window's own language, then the providers in catalogue order.
+  outlets_.company_selector->addItem(placeholder_for(QLocale()));
+  for (const Provider& provider : providers())
+    outlets_.company_selector->addItem(QString::fromUtf8(provider.identifier));
+  show_image(outlets_.company_logo, QStringLiteral("AppLogo"), QSize(60, 60));
+  bind_settings(view_, Defaults::standard());
+
+  connect(outlets_.company_selector, &QComboBox::activated, this,
+          [this] { select_company(outlets_.company_selector); });
+  connect(outlets_.create_account, &QPushButton::clicked, this, [this] { create_account(); });
+  connect(form.update_button, &QPushButton::clicked, this, [this] { update(); });
+  connect(outlets_.daemon_button, &QPushButton::clicked, this, [this] { daemon(); });
+  connect(outlets_.password_field, &QLineEdit::textEdited, this,
+          [this] { password_changed_ = true; });
+  connect(outlets_.password_field, &QLineEdit::editingFinished, this,
+          &ViewController::password_edit_ended);
+}
+
+ViewController::~ViewController() { delete view_; }
+
+const QString& ViewController::cmd_result() const { return runner_->cmd_result(); }
+
+void ViewController::run_command(const QString& line) { runner_->run_command(line); }
+
+void ViewController::viewDidLoad() {
+  BusyCursor busy;
+  view_->resize(view_->size().expandedTo(view_->minimumSizeHint()));
+  Defaults& defaults = Defaults::standard();
+  seed_settings(defaults, QLocale::system());
+  outlets_.password_field->setText(read_password(defaults, secure_store()));
+  check_status();
+  if (const std::optional<QString> company = defaults.string(keys::company))
+    layout_for_company(*company);
+  run_command(public_address_fetch_line());
+  outlets_.real_ip->setText(cmd_result());
+}
+
+void ViewController::layout_for_company(const QString& company) {
+  const Provider* provider = find_provider(company);
+  if (!provider) return;
+  show_image(outlets_.company_logo, QString::fromUtf8(provider->logo), kLogoSize);
+
+  outlets_.login_field->setEnabled(provider->login_editable);
+  if (!provider->login_editable) outlets_.login_field->setText(localized("Not available"));
+  if (provider->login_label) outlets_.login_lable->setText(localized(provider->login_label));
+
+  outlets_.password_field->setEnabled(true);
+  outlets_.password_lable->setText(provider->password_label_localized
+                                       ? localized(provider->password_label)
+                                       : QString::fromUtf8(provider->password_label));
+
+  outlets_.optional_field->setEnabled(provider->optional_editable);
+  outlets_.optional_lable->setText(localized(provider->optional_label));
+  if (provider->optional_editable) {
+    Defaults& defaults = Defaults::standard();
+    if (const std::optional<QString> optional = defaults.string(keys::optional))
+      outlets_.optional_field->setText(*optional);
+    else
+      defaults.set_string(keys::optional, QString());
+  } else {
+    outlets_.optional_field->setText(localized("Not available"));
+  }
+}
+
+void ViewController::select_company(QObject* sender) {
+  outlets_.login_field->setText(Defaults::standard().string(keys::login).value_or(QString()));
+  auto* selector = qobject_cast<QComboBox*>(sender);
+  if (!selector) selector = outlets_.company_selector;
+  layout_for_company(selector->currentText());
+}
+
+void ViewController::create_account(QObject*) {
+  const std::optional<QString> company = Defaults::standard().string(keys::company);
+  if (!company) return;
+  const Provider* provider = find_provider(*company);
+  if (provider && provider->signup_page) open_url(QUrl(QString::fromUtf8(provider->signup_page)));
+}
+
+void ViewController::show_light(QLabel* light, Light state) {
+  show_image(light, light_image(state), kLightSize);
+  light->setProperty("light", light_image(state));
+}
+
+void ViewController::check_status() {
+  BusyCursor busy;
+  const QString hostname = outlets_.hostname_field->text();
+  run_command(public_address_fetch_line());
+  const QString public_address = cmd_result();
+  show_light(outlets_.status_dot, dns_light(*runner_, public_address, hostname));
+  const Light agent = agent_light(*runner_, profile_);
+  show_light(outlets_.daemon_dot, agent);
+  outlets_.daemon_button->setText(localized(daemon_title(agent)));
+  outlets_.daemon_button->setAccessibleName(outlets_.daemon_button->text());
+}
+
+void ViewController::update(QObject*) {
+  BusyCursor busy;
+  const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
+                        outlets_.password_field->text(), outlets_.optional_field->text()};
+  const UpdateOutcome outcome =
+      perform_update(*runner_, profile_, form, Defaults::standard().string(keys::company));
+  show_light(outlets_.status_dot, outcome.light);
+  if (outcome.alert) {
+    QGuiApplication::restoreOverrideCursor();
+    run_alert(failure_alert(localized(
+        "There was something wrong by submitting your credentials. Please check and try again.")));
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+}
+
+void ViewController::daemon(QObject*) {
+  BusyCursor busy;
+  const DaemonResult result = run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
+                                                userDesktopDirectory_,
+                                                outlets_.interval_field->text());
+  if (result == DaemonResult::IntervalNotWhole) {
+    QGuiApplication::restoreOverrideCursor();
+    run_alert(failure_alert(localized("The interval must be a whole number of minutes.")));
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    return;
+  }
+  check_status();
+}
+
+void ViewController::password_edit_ended() {
+  if (!password_changed_) return;
+  save_password();
+}
+
+void ViewController::save_password() {
+  if (!password_changed_) return;
+  if (write_password(secure_store(), outlets_.password_field->text())) {
+    password_changed_ = false;
+    return;
+  }
+  // A password that silently vanishes at the next start is lost data: say so, once.
+  if (told_password_unsaved_) return;
+  told_password_unsaved_ = true;
+  run_alert(failure_alert(
+      localized("The password could not be saved in the system's secret store, so it will "
+                "not be kept after Quorbit quits.")));
+}
