@@ -150,7 +150,7 @@ QString HostProfile::executable_in_bundle(const QString& bundle_folder) const {
 }
 
 QString HostProfile::applications_folder() const {
-  if (os_ == Os::MacOS) return QStringLiteral("/Applications/");
+  if (os_ == Os::MacOS) return environment_.mac_applications;
   return environment_.home + "/Applications/";
 }
 

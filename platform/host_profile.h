@@ -17,6 +17,9 @@ class HostProfile {
     QString user_name;
     // The macOS property-list editor; tests put a stub in its place.
     QString plist_buddy = QStringLiteral("/usr/libexec/PlistBuddy");
+    // The macOS Applications folder, with a trailing separator; tests put a temporary
+    // folder in its place so that a move never reaches the real one.
+    QString mac_applications = QStringLiteral("/Applications/");
   };
 
   static Environment process_environment();
