@@ -22,9 +22,15 @@ QString dns_check_line(const QString& hostname) {
   return "check=$( dig +short " + shell_quote(hostname) + " ); echo \"$check\"";
 }
 
+QString fetch_public_address(CommandRunner& runner) {
+  runner.run_command(public_address_fetch_line());
+  return runner.last_run_printed() ? runner.cmd_result() : QString();
+}
+
 Light dns_light(CommandRunner& runner, const QString& public_address, const QString& hostname) {
   runner.run_command(dns_check_line(hostname));
-  return runner.cmd_result() == public_address ? Light::Green : Light::Red;
+  const bool match = !public_address.isEmpty() && runner.cmd_result() == public_address;
+  return match ? Light::Green : Light::Red;
 }
 
 Light agent_light(CommandRunner& runner, const HostProfile& profile) {

@@ -19,7 +19,12 @@ QString public_address_fetch_line();
 // dig +short for the hostname, wrapped so that it always prints a line.
 QString dns_check_line(const QString& hostname);
 
-// Green when the hostname's address answer equals the public address exactly.
+// Runs the fetch and gives the address it printed. A fetch that prints nothing (no
+// network) gives "", never the output of whatever command ran before it.
+QString fetch_public_address(CommandRunner& runner);
+
+// Green when the hostname's address answer equals the public address exactly. An
+// unknown (empty) public address matches nothing: no network is no success.
 Light dns_light(CommandRunner& runner, const QString& public_address, const QString& hostname);
 // Green when the service manager lists the agent.
 Light agent_light(CommandRunner& runner, const HostProfile& profile);

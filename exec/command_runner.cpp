@@ -33,7 +33,9 @@ void run_shell(const QString& line, const std::function<void(const QString&)>& s
 
 void CapturingRunner::run_command(const QString& line) {
   QString collected;
+  printed_ = false;
   run_shell(line, [&](const QString& piece) {
+    printed_ = true;
     collected += piece;
     cmd_result_ = collected;
     cmd_result_.remove('\n');
@@ -45,7 +47,9 @@ StreamingRunner::StreamingRunner(std::function<void(const QString&)> sink)
 
 void StreamingRunner::run_command(const QString& line) {
   QString collected;
+  printed_ = false;
   run_shell(line, [&](const QString& piece) {
+    printed_ = true;
     if (sink_) sink_(piece);
     collected += piece;
     cmd_result_ = collected;

@@ -12,6 +12,9 @@ class CommandRunner {
   // nothing leaves cmd_result as it was.
   virtual void run_command(const QString& line) = 0;
   virtual const QString& cmd_result() const = 0;
+  // Whether the most recent run printed anything, so a caller can tell a silent
+  // command from one that printed what the one before it printed.
+  virtual bool last_run_printed() const = 0;
 };
 
 // Starts /bin/bash -c LINE with standard input and standard error left as the app's own,
@@ -25,9 +28,11 @@ class CapturingRunner : public CommandRunner {
  public:
   void run_command(const QString& line) override;
   const QString& cmd_result() const override { return cmd_result_; }
+  bool last_run_printed() const override { return printed_; }
 
  private:
   QString cmd_result_;
+  bool printed_ = false;
 };
 
 // Keeps the output as printed and passes each piece on as it arrives, for live views.
@@ -36,8 +41,10 @@ class StreamingRunner : public CommandRunner {
   explicit StreamingRunner(std::function<void(const QString&)> sink);
   void run_command(const QString& line) override;
   const QString& cmd_result() const override { return cmd_result_; }
+  bool last_run_printed() const override { return printed_; }
 
  private:
   std::function<void(const QString&)> sink_;
   QString cmd_result_;
+  bool printed_ = false;
 };

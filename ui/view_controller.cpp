@@ -91,8 +91,7 @@ void ViewController::viewDidLoad() {
   check_status();
   if (const std::optional<QString> company = defaults.string(keys::company))
     layout_for_company(*company);
-  run_command(public_address_fetch_line());
-  outlets_.real_ip->setText(cmd_result());
+  outlets_.real_ip->setText(fetch_public_address(*runner_));
 }
 
 void ViewController::layout_for_company(const QString& company) {
@@ -144,8 +143,7 @@ void ViewController::show_light(QLabel* light, Light state) {
 void ViewController::check_status() {
   BusyCursor busy;
   const QString hostname = outlets_.hostname_field->text();
-  run_command(public_address_fetch_line());
-  const QString public_address = cmd_result();
+  const QString public_address = fetch_public_address(*runner_);
   show_light(outlets_.status_dot, dns_light(*runner_, public_address, hostname));
   const Light agent = agent_light(*runner_, profile_);
   show_light(outlets_.daemon_dot, agent);

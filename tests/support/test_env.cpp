@@ -57,7 +57,8 @@ QByteArray read_file(const QString& path) {
 void ScriptedRunner::run_command(const QString& line) {
   ran << line;
   const auto found = outputs.constFind(line);
-  if (found == outputs.constEnd() || found->isEmpty()) return;
+  printed_ = found != outputs.constEnd() && !found->isEmpty();
+  if (!printed_) return;
   cmd_result_ = *found;
   cmd_result_.remove('\n');
 }

@@ -29,6 +29,7 @@ class ScriptedRunner : public CommandRunner {
  public:
   void run_command(const QString& line) override;
   const QString& cmd_result() const override { return cmd_result_; }
+  bool last_run_printed() const override { return printed_; }
 
   // Output as the command would print it; line feeds are removed like the real runner.
   QHash<QString, QString> outputs;
@@ -36,5 +37,6 @@ class ScriptedRunner : public CommandRunner {
 
  private:
   QString cmd_result_;
+  bool printed_ = false;
 };
 
