@@ -43,8 +43,8 @@ AppDelegate::~AppDelegate() {
   delete view_controller_;
 }
 
-void AppDelegate::start() {
-  view_controller_ = new ViewController();
+void AppDelegate::start(ViewController* controller) {
+  view_controller_ = controller ? controller : new ViewController();
   QMainWindow* window = view_controller_->view();
   window->setAttribute(Qt::WA_QuitOnClose);
   if (auto* action = window->findChild<QAction*>("about_action"))

@@ -16,7 +16,8 @@ class AppDelegate : public QObject {
   ~AppDelegate() override;
 
   // Loads and shows the main window, then runs the launch hook once the loop runs.
-  void start();
+  // Tests hand in a controller over a scripted runner; it becomes the delegate's.
+  void start(ViewController* controller = nullptr);
   ViewController* view_controller() const { return view_controller_; }
 
   // The app quits when its last window closes; the tools and About windows count.

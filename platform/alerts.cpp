@@ -14,17 +14,17 @@ namespace {
 AlertPresenter* installed_presenter = nullptr;
 
 AlertResponse run_message_box(const AlertSpec& spec) {
-  QMessageBox box(spec.style == AlertSpec::Style::Warning ? QMessageBox::Warning
-                                                          : QMessageBox::Information,
-                  QApplication::applicationDisplayName(), spec.message, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QMessageBox box(
+      spec.style == AlertSpec::Style::Warning ? QMessageBox::Warning : QMessageBox::Information,
+      QApplication::applicationDisplayName(), spec.message, QMessageBox::NoButton,
+      QApplication::activeWindow());
   box.setInformativeText(spec.informative);
   const QIcon icon = named_image(spec.icon_name);
   if (!icon.isNull()) box.setIconPixmap(icon.pixmap(64, 64));
   QList<QPushButton*> buttons;
   for (const QString& title : spec.buttons)
-    buttons << box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole
-                                                      : QMessageBox::ActionRole);
+    buttons << box.addButton(title,
+                             buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
   if (!buttons.isEmpty()) {
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.first());

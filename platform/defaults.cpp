@@ -7,7 +7,8 @@ Defaults& Defaults::standard() {
   return *instance;
 }
 
-Defaults::Defaults() : settings_(QSettings::NativeFormat, QSettings::UserScope, "velmora", "Quorbit") {}
+Defaults::Defaults()
+    : settings_(QSettings::NativeFormat, QSettings::UserScope, "velmora", "Quorbit") {}
 
 std::optional<QString> Defaults::string(const QString& key) const {
   const QVariant value = settings_.value(key);

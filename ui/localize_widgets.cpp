@@ -23,7 +23,8 @@ void localize_widgets(QWidget* root) {
       label->setText(localized(label->text()));
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty())
       button->setText(localized(button->text()));
-    if (auto* field = qobject_cast<QLineEdit*>(widget); field && !field->placeholderText().isEmpty())
+    if (auto* field = qobject_cast<QLineEdit*>(widget);
+        field && !field->placeholderText().isEmpty())
       field->setPlaceholderText(localized(field->placeholderText()));
     if (auto* menu = qobject_cast<QMenu*>(widget)) menu->setTitle(localized(menu->title()));
     for (QAction* action : widget->actions()) {

@@ -23,9 +23,10 @@ template <typename Widget>
 void bind(Widget* widget, Defaults& defaults, const QString& key) {
   show_value(widget, defaults, key);
   QPointer<Widget> guarded(widget);
-  QObject::connect(&defaults, &Defaults::changed, widget, [guarded, &defaults, key](const QString& changed) {
-    if (guarded && changed == key) show_value(guarded.data(), defaults, key);
-  });
+  QObject::connect(&defaults, &Defaults::changed, widget,
+                   [guarded, &defaults, key](const QString& changed) {
+                     if (guarded && changed == key) show_value(guarded.data(), defaults, key);
+                   });
 }
 
 }  // namespace
@@ -42,8 +43,9 @@ void bind_settings(QWidget* root, Defaults& defaults) {
     const QString key = selector->property("settingsKey").toString();
     if (key.isEmpty()) continue;
     bind(selector, defaults, key);
-    QObject::connect(selector, &QComboBox::activated, selector, [&defaults, key, selector](int index) {
-      defaults.set_string(key, selector->itemText(index));
-    });
+    QObject::connect(selector, &QComboBox::activated, selector,
+                     [&defaults, key, selector](int index) {
+                       defaults.set_string(key, selector->itemText(index));
+                     });
   }
 }

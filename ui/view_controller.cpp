@@ -29,8 +29,10 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The name stays on the view as "imageName", so tests and tools can read what it shows.
 void show_image(QLabel* view, const QString& name, const QSize& size) {
   const QIcon image = named_image(name);
+  view->setProperty("imageName", image.isNull() ? QString() : name);
   if (image.isNull()) {
     view->clear();
     return;
@@ -168,9 +170,9 @@ void ViewController::update(QObject*) {
 
 void ViewController::daemon(QObject*) {
   BusyCursor busy;
-  const DaemonResult result = run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
-                                                userDesktopDirectory_,
-                                                outlets_.interval_field->text());
+  const DaemonResult result =
+      run_daemon_action(*runner_, profile_, bundle_.bundle_path(), userDesktopDirectory_,
+                        outlets_.interval_field->text());
   if (result == DaemonResult::IntervalNotWhole) {
     QGuiApplication::restoreOverrideCursor();
     run_alert(failure_alert(localized("The interval must be a whole number of minutes.")));

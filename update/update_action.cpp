@@ -17,8 +17,8 @@ UpdateOutcome perform_update(CommandRunner& runner, const HostProfile& profile,
   // by the text an earlier command left behind.
   QString reply;
   if (company) {
-    if (const std::optional<QString> line = update_command(*company, form.hostname, form.login,
-                                                           form.password, form.optional)) {
+    if (const std::optional<QString> line =
+            update_command(*company, form.hostname, form.login, form.password, form.optional)) {
       write_agent_script(profile, *line);
       runner.run_command(*line);
       if (runner.last_run_printed()) reply = runner.cmd_result();

@@ -1,0 +1,74 @@
+// The application's life: which windows keep it running and what a normal quit tidies.
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "agent/status_probes.h"
+#include "app/app_delegate.h"
+#include "platform/defaults.h"
+#include "platform/secure_store.h"
+#include "settings/settings_store.h"
+#include "test_env.h"
+#include "ui/view_controller.h"
+
+class AppDelegateTests : public QObject {
+  Q_OBJECT
+ public:
+  static void initMain() { test_env::isolate(); }
+
+ private slots:
+  void initTestCase() { set_secure_store(&store_); }
+  void tools_window_keeps_the_app_running();
+  void normal_quit_removes_only_the_tools_hostname();
+
+ private:
+  MemorySecureStore store_;
+};
+
+void AppDelegateTests::tools_window_keeps_the_app_running() {
+  Defaults::standard().set_boolean(keys::supress, true);
+  AppDelegate delegate;
+  delegate.start(new ViewController(std::make_unique<ScriptedRunner>()));
+  QMainWindow* main_window = delegate.view_controller()->view();
+  QVERIFY(main_window->isVisible());
+  main_window->findChild<QAction*>("tools_action")->trigger();
+  main_window->findChild<QAction*>("about_action")->trigger();
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  QWidget* tools = nullptr;
+  QWidget* about = nullptr;
+  for (QWidget* window : windows) {
+    if (window == main_window || !window->isVisible()) continue;
+    (tools ? about : tools) = window;
+  }
+  QVERIFY(tools && about);
+
+  // Quitting on the last window is decided inside the main loop, so the closes run there.
+  bool running_after_two_closes = false;
+  QTimer::singleShot(0, [&] {
+    main_window->close();
+    tools->close();
+  });
+  QTimer::singleShot(50, [&] {
+    running_after_two_closes = true;
+    about->close();
+  });
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+  QCOMPARE(QApplication::exec(), 0);
+  QVERIFY(running_after_two_closes);
+}
+
+void AppDelegateTests::normal_quit_removes_only_the_tools_hostname() {
+  Defaults& defaults = Defaults::standard();
+  defaults.set_string(keys::hostname_tools, "example.org");
+  defaults.set_string(keys::hostname, "home.example.net");
+  defaults.set_boolean(keys::supress, true);
+  AppDelegate delegate;
+  delegate.applicationWillTerminate();
+  QVERIFY(!defaults.contains(keys::hostname_tools));
+  QCOMPARE(defaults.string(keys::hostname), QStringLiteral("home.example.net"));
+  QVERIFY(defaults.boolean(keys::supress));
+}
+
+QTEST_MAIN(AppDelegateTests)
+#include "app_delegate_tests.moc"

@@ -1,0 +1,160 @@
+// The update button: which commands run, how the reply is judged, and when the user
+// is told that the update failed.
+#include <QTest>
+
+#include "agent/status_probes.h"
+#include "alert_recorder.h"
+#include "platform/defaults.h"
+#include "platform/host_profile.h"
+#include "platform/secure_store.h"
+#include "settings/settings_store.h"
+#include "test_env.h"
+#include "ui/view_controller.h"
+#include "update/update_command.h"
+
+namespace {
+
+const QString kHost = QStringLiteral("home.example.net");
+const QString kAddress = QStringLiteral("203.0.113.7");
+const QString kNoCompany = QStringLiteral("<none>");
+
+}  // namespace
+
+class UpdateActionTests : public QObject {
+  Q_OBJECT
+ public:
+  static void initMain() { test_env::isolate(); }
+
+ private slots:
+  void initTestCase() { set_secure_store(&store_); }
+  void update_data();
+  void update();
+  void silent_request_is_not_judged_by_earlier_output();
+
+ private:
+  MemorySecureStore store_;
+};
+
+void UpdateActionTests::update_data() {
+  QTest::addColumn<QString>("company");
+  QTest::addColumn<QString>("fetched");  // "" : the fetch prints nothing
+  QTest::addColumn<QString>("reply");
+  QTest::addColumn<QString>("dns");
+  QTest::addColumn<bool>("green");
+  QTest::addColumn<bool>("dns_checked");
+
+  const QString other = QStringLiteral("198.51.100.1\n");
+  QTest::newRow("good and an address") << "DuckDNS" << kAddress + "\n"
+                                       << "good 203.0.113.7\n"
+                                       << other << true << false;
+  QTest::newRow("nochg") << "NoIp" << kAddress << "nochg 203.0.113.7" << other << true << false;
+  QTest::newRow("not changed") << "Strato" << kAddress << "IP not changed" << other << true
+                               << false;
+  QTest::newRow("Updated") << "Hurricane Electric" << kAddress << "Updated 1 host(s)" << other
+                           << true << false;
+  QTest::newRow("OK inside a word")
+      << "ChangeIP" << kAddress << "200 BROKEN" << other << true << false;
+  QTest::newRow("ok in lower case only, DNS equal")
+      << "FreeDNS" << kAddress << "ok" << kAddress + "\n"
+      << true << true;
+  QTest::newRow("ok in lower case only, DNS different")
+      << "FreeDNS" << kAddress << "ok" << other << false << true;
+  QTest::newRow("no word, DNS equal") << "Dyn" << kAddress << "badauth" << kAddress << true << true;
+  QTest::newRow("no word, DNS different")
+      << "Dyn" << kAddress << "badauth" << other << false << true;
+  QTest::newRow("two records") << "EasyDNS" << kAddress << "nohost" << kAddress + "\n" + other
+                               << false << true;
+  QTest::newRow("no reply, does not resolve") << "Google" << kAddress << ""
+                                              << "\n"
+                                              << false << true;
+  QTest::newRow("CloudFlare, DNS equal")
+      << "CloudFlare" << kAddress << "" << kAddress << true << true;
+  QTest::newRow("placeholder, DNS different")
+      << "Please select" << kAddress << "" << other << false << true;
+  QTest::newRow("no Company, DNS equal")
+      << kNoCompany << kAddress << "" << kAddress << true << true;
+  // Without network neither the fetch nor dig print an address: that is no success.
+  QTest::newRow("no network") << "DuckDNS"
+                              << ""
+                              << ""
+                              << "\n"
+                              << false << true;
+}
+
+void UpdateActionTests::update() {
+  QFETCH(QString, company);
+  QFETCH(QString, fetched);
+  QFETCH(QString, reply);
+  QFETCH(QString, dns);
+  QFETCH(bool, green);
+  QFETCH(bool, dns_checked);
+
+  Defaults& defaults = Defaults::standard();
+  if (company == kNoCompany)
+    defaults.remove(keys::company);
+  else
+    defaults.set_string(keys::company, company);
+  const QString script = HostProfile::current().agent_script_path();
+  QFile::remove(script);
+
+  const std::optional<QString> line = update_command(company, kHost, "me", "pw", "7");
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), fetched);
+  if (line) commands->outputs.insert(*line, reply);
+  commands->outputs.insert(dns_check_line(kHost), dns);
+
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  const auto& ui = controller.outlets();
+  ui.hostname_field->setText(kHost);
+  ui.login_field->setText("me");
+  ui.password_field->setText("pw");
+  ui.optional_field->setText("7");
+  ui.interval_field->setText("not a number");  // the update never reads it
+
+  controller.update();
+
+  QStringList expected{public_address_fetch_line()};
+  if (line) expected << *line;
+  if (dns_checked) expected << dns_check_line(kHost);
+  QCOMPARE(commands->ran, expected);
+  QCOMPARE(ui.status_dot->property("light").toString(),
+           green ? QStringLiteral("NSStatusAvailable") : QStringLiteral("NSStatusUnavailable"));
+  QCOMPARE(QFile::exists(script), line.has_value());
+  if (line) QCOMPARE(test_env::read_file(script), line->toUtf8());
+  if (green) {
+    QVERIFY(alerts.shown.isEmpty());
+    return;
+  }
+  QCOMPARE(alerts.shown.size(), 1);
+  const AlertSpec& alert = alerts.shown.first();
+  QCOMPARE(alert.style, AlertSpec::Style::Warning);
+  QCOMPARE(alert.message, QStringLiteral("Uh Oh! An error has occured."));
+  QCOMPARE(alert.informative,
+           QStringLiteral("There was something wrong by submitting your credentials. Please "
+                          "check and try again."));
+  QCOMPARE(alert.icon_name, QStringLiteral("AppLogo"));
+  QCOMPARE(alert.buttons, QStringList({"I understand"}));
+}
+
+void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
+  Defaults::standard().set_string(keys::company, "DuckDNS");
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert("earlier", "good 203.0.113.7\n");
+  commands->outputs.insert(dns_check_line(kHost), "198.51.100.1\n");
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  controller.outlets().hostname_field->setText(kHost);
+  controller.run_command("earlier");
+
+  controller.update();  // neither the fetch nor the request print anything
+
+  QCOMPARE(controller.outlets().status_dot->property("light").toString(),
+           QStringLiteral("NSStatusUnavailable"));
+  QCOMPARE(alerts.shown.size(), 1);
+}
+
+QTEST_MAIN(UpdateActionTests)
+#include "update_action_tests.moc"
