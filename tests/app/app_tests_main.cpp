@@ -1,0 +1,23 @@
+// Runs the suites of the application shell in one process with one isolated home.
+#include <QApplication>
+#include <QTest>
+
+#include "test_env.h"
+#include "tst_about.h"
+#include "tst_app_mover.h"
+
+int main(int argc, char* argv[]) {
+  test_env::isolate();
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  int failed = 0;
+  {
+    AppMoverTest suite;
+    failed += QTest::qExec(&suite, argc, argv);
+  }
+  {
+    AboutTest suite;
+    failed += QTest::qExec(&suite, argc, argv);
+  }
+  return failed;
+}
