@@ -1,35 +1,47 @@
 #include "agent/agent_installer.h"
 
-#include <limits>
+#include <QStringList>
+#include <QtNumeric>
 
+#include "agent/status_probes.h"
 #include "exec/command_runner.h"
 #include "platform/host_profile.h"
 
 std::optional<qint64> interval_seconds(const QString& minutes_text) {
-  qsizetype start = 0;
-  if (minutes_text.startsWith('+') || minutes_text.startsWith('-')) start = 1;
-  if (start >= minutes_text.size()) return std::nullopt;
-  for (qsizetype i = start; i < minutes_text.size(); ++i)
-    if (minutes_text[i] < '0' || minutes_text[i] > '9') return std::nullopt;
-  bool ok = false;
-  const qint64 minutes = minutes_text.toLongLong(&ok, 10);
-  if (!ok) return std::nullopt;
-  constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 60;
-  if (minutes > kLimit || minutes < -kLimit) return std::nullopt;
-  return minutes * 60;
+  qsizetype digits_from = 0;
+  if (minutes_text.startsWith('+') || minutes_text.startsWith('-')) digits_from = 1;
+  if (digits_from == minutes_text.size()) return std::nullopt;
+  // QString's own conversion would also take surrounding blanks and non-ASCII digits.
+  for (qsizetype i = digits_from; i < minutes_text.size(); ++i) {
+    const char16_t c = minutes_text.at(i).unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+  }
+  qint64 sign = 1;
+  if (minutes_text.startsWith('-')) sign = -1;
+  // Accumulated with its sign so that the most negative minutes still fit.
+  qint64 minutes = 0;
+  for (qsizetype i = digits_from; i < minutes_text.size(); ++i) {
+    const qint64 digit = sign * (minutes_text.at(i).unicode() - u'0');
+    if (qMulOverflow(minutes, qint64(10), &minutes)) return std::nullopt;
+    if (qAddOverflow(minutes, digit, &minutes)) return std::nullopt;
+  }
+  qint64 seconds = 0;
+  if (qMulOverflow(minutes, qint64(60), &seconds)) return std::nullopt;
+  return seconds;
 }
 
 DaemonResult run_daemon_action(CommandRunner& runner, const HostProfile& profile,
                                const QString& bundle_folder, const QString& home,
                                const QString& interval_text) {
-  runner.run_command(profile.agent_check_line());
+  // Only the service manager's listing decides; a file left in the agents folder does not.
+  const bool loaded = agent_light(runner, profile) == Light::Green;
   QStringList lines;
-  if (runner.cmd_result().isEmpty()) {
+  if (loaded) {
+    lines = profile.agent_remove_lines(home);
+  } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
     if (!seconds) return DaemonResult::IntervalNotWhole;
     lines = profile.agent_install_lines(bundle_folder, home, *seconds);
-  } else {
-    lines = profile.agent_remove_lines(home);
   }
   for (const QString& line : lines) runner.run_command(line);
   return DaemonResult::Ran;

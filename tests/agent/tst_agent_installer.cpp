@@ -1,0 +1,419 @@
+// The agent button's install and removal through real bash, with stand-ins for launchctl,
+// PlistBuddy and systemctl that keep a loaded/not-loaded state; the shipped agent files.
+#include <sys/stat.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <limits>
+#include <memory>
+
+#include "agent/agent_installer.h"
+#include "agent/status_probes.h"
+#include "exec/command_runner.h"
+#include "platform/host_profile.h"
+#include "test_env.h"
+
+using Os = HostProfile::Os;
+Q_DECLARE_METATYPE(HostProfile::Os)
+
+namespace {
+
+const QString kLabel = QStringLiteral("de.velmora.quorbit");
+// Spaces, letters outside ASCII, a percent sign, a quote and shell syntax in one name.
+const QString kOddName = QStringLiteral("Dyn DNS Ärger 100% it's $(echo x) `y`");
+
+// The real runner, with a record of the lines it was handed.
+class RecordingRunner : public CommandRunner {
+ public:
+  void run_command(const QString& line) override {
+    ran << line;
+    runner_.run_command(line);
+  }
+  const QString& cmd_result() const override { return runner_.cmd_result(); }
+  bool last_run_printed() const override { return runner_.last_run_printed(); }
+  QStringList ran;
+
+ private:
+  CapturingRunner runner_;
+};
+
+int mode_of(const QString& path) {
+  struct stat info {};
+  if (stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return info.st_mode & 07777;
+}
+
+QString staged(const QString& relative) {
+  return QStringLiteral(QUORBIT_BUILD_DIR "/share/quorbit/") + relative;
+}
+
+QString shipped_text(const QString& relative) {
+  return QString::fromUtf8(test_env::read_file(staged(relative)));
+}
+
+// The shipped files as they should look once installed with this interval.
+QStringList expected_installed(Os os, qint64 seconds) {
+  const QString number = QString::number(seconds);
+  if (os == Os::MacOS) {
+    QString plist = shipped_text("plist/de.velmora.quorbit.plist");
+    plist.replace(QRegularExpression("<integer>[0-9]+</integer>"),
+                  "<integer>" + number + "</integer>");
+    return {plist};
+  }
+  QString timer = shipped_text("systemd/de.velmora.quorbit.timer");
+  timer.replace(
+      QRegularExpression("^(OnActiveSec|OnUnitActiveSec)=.*$", QRegularExpression::MultilineOption),
+      "\\1=" + number);
+  return {shipped_text("systemd/de.velmora.quorbit.service"), timer};
+}
+
+// One temporary machine: a bundle, a home folder and the stand-ins' log and state.
+struct Machine {
+  explicit Machine(Os os, const QString& name = QStringLiteral("plain")) : os(os) {
+    root = QDir(folder.path()).filePath(name);
+    bundle = root + "/" + name + " Quorbit";
+    home = root + "/" + name + " home";
+    log = root + "/stub.log";
+    state = root + "/stub.state";
+    QDir().mkpath(home);
+    const QString resources = profile().resource_path(bundle);
+    const QStringList shipped = os == Os::MacOS ? QStringList{"plist/de.velmora.quorbit.plist"}
+                                                : QStringList{"systemd/de.velmora.quorbit.service",
+                                                              "systemd/de.velmora.quorbit.timer"};
+    for (const QString& file : shipped)
+      test_env::write_file(resources + "/" + file, test_env::read_file(staged(file)));
+    if (os == Os::MacOS) QDir().mkpath(home + "/Library/LaunchAgents");
+    // The stand-ins find the user's folders the way the real tools do.
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    qputenv("XDG_STATE_HOME", (home + "/.local/state").toUtf8());
+    qputenv("QUORBIT_STUB_LOG", log.toUtf8());
+    qputenv("QUORBIT_STUB_STATE", state.toUtf8());
+  }
+
+  HostProfile profile() const {
+    HostProfile::Environment environment;
+    environment.home = home;
+    environment.user_name = QStringLiteral("tester");
+    environment.plist_buddy = QStringLiteral(QUORBIT_FIXTURES_BIN "/PlistBuddy");
+    return HostProfile::for_os(os, environment);
+  }
+
+  DaemonResult press(const QString& interval) {
+    return run_daemon_action(runner, profile(), bundle, home, interval);
+  }
+
+  QStringList installed() const { return profile().installed_agent_files(home); }
+
+  // Each call a stand-in logged: its name, then its arguments.
+  QList<QStringList> calls() const {
+    QList<QStringList> result;
+    const QString text = QString::fromUtf8(test_env::read_file(log));
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) result << line.split('\t');
+    return result;
+  }
+  void forget_calls() const { QFile::remove(log); }
+
+  QStringList check_call() const {
+    if (os == Os::MacOS) return {"launchctl", "list"};
+    return {"systemctl", "--user", "list-timers", "--no-legend"};
+  }
+
+  Os os;
+  QTemporaryDir folder;
+  QString root, bundle, home, log, state;
+  RecordingRunner runner;
+};
+
+}  // namespace
+
+class AgentInstallerTest : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() {
+    test_env::isolate();
+    test_env::use_stub_tools();
+  }
+
+ private slots:
+  void interval_conversion_data();
+  void interval_conversion();
+  void interval_not_whole_touches_nothing_data();
+  void interval_not_whole_touches_nothing();
+  void install_then_remove_data();
+  void install_then_remove();
+  void missing_agents_folder_leaves_agent_unloaded();
+  void without_user_manager_light_stays_red();
+  void shipped_plist_has_the_keys_relied_on();
+  void installed_units_pass_systemd_verify_data();
+  void installed_units_pass_systemd_verify();
+};
+
+void AgentInstallerTest::interval_conversion_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<std::optional<qint64>>("seconds");
+  using Seconds = std::optional<qint64>;
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+  QTest::newRow("60") << "60" << Seconds(3600);
+  QTest::newRow("1") << "1" << Seconds(60);
+  QTest::newRow("+5") << "+5" << Seconds(300);
+  QTest::newRow("-1") << "-1" << Seconds(-60);
+  QTest::newRow("0") << "0" << Seconds(0);
+  QTest::newRow("-0") << "-0" << Seconds(0);
+  QTest::newRow("leading zeros") << "0060" << Seconds(3600);
+  QTest::newRow("largest") << QString::number(kMax / 60) << Seconds(kMax / 60 * 60);
+  QTest::newRow("smallest") << QString::number(kMin / 60) << Seconds(kMin / 60 * 60);
+  QTest::newRow("empty") << "" << Seconds();
+  QTest::newRow("space before") << " 5" << Seconds();
+  QTest::newRow("space after") << "5 " << Seconds();
+  QTest::newRow("decimal point") << "5.0" << Seconds();
+  QTest::newRow("letters") << "abc" << Seconds();
+  QTest::newRow("sign only") << "+" << Seconds();
+  QTest::newRow("two signs") << "--5" << Seconds();
+  QTest::newRow("sign after") << "5-" << Seconds();
+  QTest::newRow("grouping") << "1,000" << Seconds();
+  QTest::newRow("hexadecimal") << "0x10" << Seconds();
+  QTest::newRow("arabic-indic digit") << QString::fromUtf8("\u0665") << Seconds();
+  QTest::newRow("full-width digit") << QString::fromUtf8("\uff15") << Seconds();
+  QTest::newRow("seconds overflow") << QString::number(kMax / 60 + 1) << Seconds();
+  QTest::newRow("negative seconds overflow") << QString::number(kMin / 60 - 1) << Seconds();
+  QTest::newRow("minutes overflow") << "9223372036854775808" << Seconds();
+  QTest::newRow("30 digits") << "123456789012345678901234567890" << Seconds();
+  QTest::newRow("30 digits negative") << "-123456789012345678901234567890" << Seconds();
+}
+
+void AgentInstallerTest::interval_conversion() {
+  QFETCH(QString, text);
+  QFETCH(std::optional<qint64>, seconds);
+  QCOMPARE(interval_seconds(text), seconds);
+}
+
+void AgentInstallerTest::interval_not_whole_touches_nothing_data() {
+  QTest::addColumn<Os>("os");
+  QTest::addColumn<QString>("text");
+  const QStringList texts = {"",
+                             " 5",
+                             "5 ",
+                             "5.0",
+                             "abc",
+                             "+",
+                             "--5",
+                             QString::number(std::numeric_limits<qint64>::max() / 60 + 1),
+                             "123456789012345678901234567890"};
+  for (const auto& [os, name] : {std::pair{Os::MacOS, "macOS"}, std::pair{Os::Linux, "Linux"}})
+    for (const QString& text : texts)
+      QTest::addRow("%s \"%s\"", name, qPrintable(text)) << os << text;
+}
+
+void AgentInstallerTest::interval_not_whole_touches_nothing() {
+  QFETCH(Os, os);
+  QFETCH(QString, text);
+  Machine machine(os);
+
+  QCOMPARE(machine.press(text), DaemonResult::IntervalNotWhole);
+
+  QCOMPARE(machine.runner.ran, QStringList{machine.profile().agent_check_line()});
+  QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
+  for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
+  QVERIFY(!QFile::exists(machine.state));
+}
+
+void AgentInstallerTest::install_then_remove_data() {
+  QTest::addColumn<Os>("os");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("left_from_before");
+  QTest::addColumn<QString>("interval");
+  QTest::addColumn<qint64>("seconds");
+  for (const auto& [os, system] : {std::pair{Os::MacOS, "macOS"}, std::pair{Os::Linux, "Linux"}}) {
+    QTest::addRow("%s, fresh", system) << os << "plain" << false << "60" << qint64(3600);
+    QTest::addRow("%s, file from before", system) << os << "plain" << true << "+5" << qint64(300);
+    QTest::addRow("%s, odd folder names", system) << os << kOddName << true << "1" << qint64(60);
+    QTest::addRow("%s, negative interval", system) << os << "plain" << false << "-1" << qint64(-60);
+    QTest::addRow("%s, zero interval", system) << os << "plain" << false << "0" << qint64(0);
+  }
+}
+
+void AgentInstallerTest::install_then_remove() {
+  QFETCH(Os, os);
+  QFETCH(QString, name);
+  QFETCH(bool, left_from_before);
+  QFETCH(QString, interval);
+  QFETCH(qint64, seconds);
+  Machine machine(os, name);
+  const HostProfile profile = machine.profile();
+  const QStringList installed = machine.installed();
+  // Linux keeps the agent script in the home folder, where the test can watch it.
+  const QString script = profile.agent_script_path();
+  const bool script_is_ours = script.startsWith(machine.home);
+  if (script_is_ours) QVERIFY(test_env::write_file(script, "curl -s 'https://example.invalid'\n"));
+  if (left_from_before) {
+    for (const QString& file : installed) {
+      QVERIFY(test_env::write_file(file, "left from an older version\n"));
+      QVERIFY(QFile::setPermissions(file, QFile::Permissions(0x6666)));  // rw for everyone
+    }
+  }
+
+  QCOMPARE(machine.press(interval), DaemonResult::Ran);
+
+  const QStringList expected = expected_installed(os, seconds);
+  for (qsizetype i = 0; i < installed.size(); ++i) {
+    QCOMPARE(QString::fromUtf8(test_env::read_file(installed[i])), expected[i]);
+    QCOMPARE(mode_of(installed[i]), 0644);
+  }
+  // The stand-in kept what it loaded: the interval was in place before the agent started.
+  QCOMPARE(QString::fromUtf8(test_env::read_file(machine.state)), expected.last());
+  const QString interval_command = "Set :StartInterval " + QString::number(seconds);
+  const QList<QStringList> install_calls =
+      os == Os::MacOS
+          ? QList<QStringList>{machine.check_call(),
+                               {"PlistBuddy", "-c", interval_command, installed[0]},
+                               {"launchctl", "load", "-w", installed[0]}}
+          : QList<QStringList>{machine.check_call(),
+                               {"systemctl", "--user", "daemon-reload"},
+                               {"systemctl", "--user", "enable", "--now", kLabel + ".timer"}};
+  QCOMPARE(machine.calls(), install_calls);
+  QCOMPARE(agent_light(machine.runner, profile), Light::Green);
+
+  // Loaded now: the same button removes it, whatever the interval field holds.
+  machine.forget_calls();
+  QCOMPARE(machine.press("abc"), DaemonResult::Ran);
+
+  for (const QString& file : installed) QVERIFY2(!QFile::exists(file), qPrintable(file));
+  QVERIFY(!QFile::exists(machine.state));
+  const QList<QStringList> remove_calls =
+      os == Os::MacOS
+          ? QList<QStringList>{machine.check_call(), {"launchctl", "unload", "-w", installed[0]}}
+          : QList<QStringList>{machine.check_call(),
+                               {"systemctl", "--user", "disable", "--now", kLabel + ".timer"},
+                               {"systemctl", "--user", "daemon-reload"}};
+  QCOMPARE(machine.calls(), remove_calls);
+  QCOMPARE(agent_light(machine.runner, profile), Light::Red);
+  for (const QString& line : machine.runner.ran) QVERIFY2(!line.contains(script), qPrintable(line));
+  if (script_is_ours) QVERIFY(QFile::exists(script));
+}
+
+void AgentInstallerTest::missing_agents_folder_leaves_agent_unloaded() {
+  Machine machine(Os::MacOS);
+  const QString agents = machine.profile().agent_folder(machine.home);
+  QVERIFY(QDir(agents).removeRecursively());
+
+  // Every step still runs; the copy and all after it fail, and only the light tells.
+  QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  QCOMPARE(machine.runner.ran.size(),
+           1 + machine.profile().agent_install_lines(machine.bundle, machine.home, 3600).size());
+  QVERIFY(!QFile::exists(machine.state));
+  QCOMPARE(agent_light(machine.runner, machine.profile()), Light::Red);
+
+  // Once the folder is there, the next press installs.
+  QVERIFY(QDir().mkpath(agents));
+  QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  QCOMPARE(agent_light(machine.runner, machine.profile()), Light::Green);
+}
+
+void AgentInstallerTest::without_user_manager_light_stays_red() {
+  // The real systemctl, with the isolated runtime folder and bus address: no user manager
+  // answers, as on a build server. Every step must come back promptly.
+  Machine machine(Os::Linux);
+  const QByteArray stub_path = qgetenv("PATH");
+  QByteArray path = stub_path;
+  path.replace(QUORBIT_FIXTURES_BIN ":", "");
+  qputenv("PATH", path);
+  const auto restore = qScopeGuard([&] { qputenv("PATH", stub_path); });
+  QElapsedTimer clock;
+  clock.start();
+
+  QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  QCOMPARE(agent_light(machine.runner, machine.profile()), Light::Red);
+  // Not loaded, so the next press installs again instead of removing.
+  const qsizetype first = machine.runner.ran.size();
+  QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  QVERIFY(machine.runner.ran.size() > first + 1);
+  QVERIFY2(machine.runner.ran[first + 1].startsWith("mkdir -p "),
+           qPrintable(machine.runner.ran[first + 1]));
+  QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void AgentInstallerTest::shipped_plist_has_the_keys_relied_on() {
+  const QByteArray shipped =
+      test_env::read_file(QUORBIT_SOURCE_DIR "/Resources/plist/de.velmora.quorbit.plist");
+  QVERIFY(!shipped.isEmpty());
+  QCOMPARE(test_env::read_file(staged("plist/de.velmora.quorbit.plist")), shipped);
+
+  QXmlStreamReader xml(shipped);
+  QVERIFY(xml.readNextStartElement());
+  QCOMPARE(xml.name(), u"plist");
+  QVERIFY(xml.readNextStartElement());
+  QCOMPARE(xml.name(), u"dict");
+  // key -> (element name, its text or the texts of an array's items)
+  QHash<QString, QPair<QString, QStringList>> entries;
+  while (xml.readNextStartElement()) {
+    QCOMPARE(xml.name(), u"key");
+    const QString key = xml.readElementText();
+    QVERIFY2(xml.readNextStartElement(), qPrintable(key));
+    const QString type = xml.name().toString();
+    QStringList values;
+    if (type == "array") {
+      while (xml.readNextStartElement()) values << xml.readElementText();
+    } else {
+      values << xml.readElementText();
+    }
+    QVERIFY2(!entries.contains(key), qPrintable(key));
+    entries.insert(key, {type, values});
+  }
+  while (!xml.atEnd()) xml.readNext();
+  QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+  QCOMPARE(entries.value("Label"), qMakePair(QString("string"), QStringList{kLabel}));
+  QCOMPARE(entries.value("ProgramArguments"),
+           qMakePair(QString("array"), QStringList{"/bin/bash", "/usr/local/bin/quorbit"}));
+  QCOMPARE(entries.value("StartInterval").first, QString("integer"));
+  bool whole = false;
+  QVERIFY(entries.value("StartInterval").second.value(0).toLongLong(&whole) > 0 && whole);
+}
+
+void AgentInstallerTest::installed_units_pass_systemd_verify_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("interval");
+  QTest::newRow("hourly") << "plain"
+                          << "60";
+  QTest::newRow("every minute, odd folder names") << kOddName << "1";
+}
+
+void AgentInstallerTest::installed_units_pass_systemd_verify() {
+  QFETCH(QString, name);
+  QFETCH(QString, interval);
+  const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+  if (analyze.isEmpty()) QSKIP("systemd-analyze is not installed (package systemd)");
+  Machine machine(Os::Linux, name);
+  QCOMPARE(machine.press(interval), DaemonResult::Ran);
+  const QStringList installed = machine.installed();
+  for (const QString& file : installed) QVERIFY2(QFile::exists(file), qPrintable(file));
+
+  // A user-mode verify needs a runtime folder to set itself up in, not a running manager.
+  QTemporaryDir runtime;
+  QVERIFY(QFile::setPermissions(runtime.path(),
+                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", runtime.path());
+  environment.insert("SYSTEMD_LOG_COLOR", "0");
+  QProcess verify;
+  verify.setProcessEnvironment(environment);
+  verify.setProcessChannelMode(QProcess::MergedChannels);
+  verify.start(analyze, QStringList{"--user", "verify"} + installed);
+  QVERIFY(verify.waitForFinished(60000));
+  const QString output = QString::fromUtf8(verify.readAll());
+  QVERIFY2(output.isEmpty(), qPrintable(output));
+  QCOMPARE(verify.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(verify.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(AgentInstallerTest)
+#include "tst_agent_installer.moc"
