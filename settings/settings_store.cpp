@@ -22,10 +22,17 @@ void seed_settings(Defaults& defaults, const QLocale& locale) {
 
 QString read_password(Defaults& defaults, SecureStore& store) {
   const SecureStore::Item item = store.read(keys::password);
-  if (item.status == SecureStore::Status::Found) return item.text;
+  if (item.status == SecureStore::Status::Found) {
+    // The secure item wins; a copy still in the clear is stale and must not linger.
+    if (defaults.contains(keys::password)) defaults.remove(keys::password);
+    return item.text;
+  }
   const std::optional<QString> plain = defaults.string(keys::password);
   if (!plain) return QString();
-  if (store.write(keys::password, *plain)) defaults.remove(keys::password);
+  // Move only when the store has said it holds no item: after a failed read it may well
+  // hold a newer password, which the old plain copy must not overwrite.
+  if (item.status == SecureStore::Status::NotFound && store.write(keys::password, *plain))
+    defaults.remove(keys::password);
   return *plain;
 }
 

@@ -25,8 +25,9 @@ QString placeholder_for(const QLocale& locale);
 void seed_settings(Defaults& defaults, const QLocale& locale);
 
 // The password from the secure store. A password still kept in the plain preferences
-// moves into the secure store; the plain copy goes only once the move succeeded.
-// "" when there is none or the store cannot be reached.
+// moves into the secure store; the plain copy goes only once the move succeeded, or when
+// the secure store already holds the item. "" when there is none or the store cannot be
+// reached (then a plain copy is returned and kept).
 QString read_password(Defaults& defaults, SecureStore& store);
 
 // False when the secure store refused the password, so the caller can tell the user.

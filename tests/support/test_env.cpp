@@ -18,7 +18,8 @@ QString isolate() {
     const auto make = [&](const char* variable, const QString& relative, bool private_folder) {
       const QString path = root + relative;
       QDir().mkpath(path);
-      if (private_folder) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      if (private_folder)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       qputenv(variable, path.toUtf8());
     };
     make("HOME", "/home", false);
@@ -27,8 +28,10 @@ QString isolate() {
     make("XDG_STATE_HOME", "/home/.local/state", false);
     make("XDG_CACHE_HOME", "/home/.cache", false);
     make("XDG_RUNTIME_DIR", "/runtime", true);
-    // Never reach a real session bus or keyring from a test.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root + "/no-bus").toUtf8());
+    // Never reach a real session bus or keyring from a test; the one suite that runs its
+    // own private bus and keyring says so with QUORBIT_KEEP_BUS=1.
+    if (qgetenv("QUORBIT_KEEP_BUS") != "1")
+      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root + "/no-bus").toUtf8());
   }
   return folder->path();
 }
