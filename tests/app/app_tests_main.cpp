@@ -9,7 +9,6 @@
 int main(int argc, char* argv[]) {
   test_env::isolate();
   QApplication app(argc, argv);
-  app.setAttribute(Qt::AA_Use96Dpi, true);
   int failed = 0;
   {
     AppMoverTest suite;
