@@ -46,12 +46,13 @@ StreamingRunner::StreamingRunner(std::function<void(const QString&)> sink)
     : sink_(std::move(sink)) {}
 
 void StreamingRunner::run_command(const QString& line) {
-  QString collected;
   printed_ = false;
   run_shell(line, [&](const QString& piece) {
+    // Grown in place: copying all that came before at each piece would make long output
+    // cost time in the square of its length.
+    if (!printed_) cmd_result_.clear();
     printed_ = true;
     if (sink_) sink_(piece);
-    collected += piece;
-    cmd_result_ = collected;
+    cmd_result_ += piece;
   });
 }

@@ -1,0 +1,104 @@
+// Times 10 MB and then 20 MB of command output streamed through a shown tools window.
+// The view must take time in proportion to the output: the second size may take at most
+// about 2.2 times the first. Each size is run five times and the best time counts.
+//
+//   tools_stream_benchmark [MEGABYTES]   (default 10: runs MEGABYTES, then twice as many)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+#include "exec/shell_quote.h"
+#include "ui/tools.h"
+
+namespace {
+
+constexpr double kLinearLimit = 2.2;
+constexpr int kRounds = 5;
+
+// Lines like a long ping report, so the view holds as many lines as real output would.
+bool write_sample(const QString& path, qint64 bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QByteArray chunk;
+  qint64 written = 0;
+  for (qint64 sequence = 1; written < bytes; ++sequence) {
+    const QByteArray line = "64 bytes from 192.0.2.10: icmp_seq=" + QByteArray::number(sequence) +
+                            " ttl=57 time=11.4 ms\n";
+    chunk += line;
+    written += line.size();
+    if (chunk.size() > (1 << 20) || written >= bytes) {
+      if (file.write(chunk) != chunk.size()) return false;
+      chunk.clear();
+    }
+  }
+  return true;
+}
+
+// Seconds to stream `bytes` of the sample through a fresh, shown tools window.
+double stream(const QString& sample, qint64 bytes) {
+  Tools tools;
+  tools.view()->show();
+  if (!QTest::qWaitForWindowExposed(tools.view())) {
+    std::fprintf(stderr, "the window never showed\n");
+    return -1;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  tools.run_command("head -c " + QString::number(bytes) + ' ' + shell_quote(sample));
+  QCoreApplication::processEvents();  // the repaint the last piece asked for
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  const auto* output = tools.view()->findChild<QPlainTextEdit*>("output_window");
+  // Every character arrived; the document adds its own closing paragraph mark.
+  if (tools.cmd_result().size() != bytes || output->document()->characterCount() != bytes + 1) {
+    std::fprintf(stderr, "output lost: %lld bytes expected, %lld kept, %d in the view\n",
+                 static_cast<long long>(bytes), static_cast<long long>(tools.cmd_result().size()),
+                 output->document()->characterCount() - 1);
+    return -1;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window reads the settings; keep the user's own out of reach.
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+  QApplication app(argc, argv);
+
+  const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 10;
+  if (megabytes <= 0) {
+    std::fprintf(stderr, "usage: %s [MEGABYTES]\n", argv[0]);
+    return 2;
+  }
+  const qint64 small = megabytes * 1000 * 1000;
+  const QString sample = settings.filePath("sample.txt");
+  if (!write_sample(sample, 2 * small)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(sample));
+    return 2;
+  }
+
+  // The best of several runs of each size, taken in turns, so that a moment of load from
+  // elsewhere on the machine does not pass for the cost of the view.
+  stream(sample, small / 10);  // warms up the fonts and the file cache
+  double first = 0;
+  double second = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double once = stream(sample, small);
+    const double twice = stream(sample, 2 * small);
+    if (once <= 0 || twice <= 0) return 1;
+    first = round == 0 ? once : std::min(first, once);
+    second = round == 0 ? twice : std::min(second, twice);
+  }
+  const double ratio = second / first;
+  std::printf("%lld MB: %.2f s\n%lld MB: %.2f s\nratio: %.2f (limit %.1f)\n",
+              static_cast<long long>(megabytes), first, static_cast<long long>(2 * megabytes),
+              second, ratio, kLinearLimit);
+  return ratio <= kLinearLimit ? 0 : 1;
+}

@@ -1,0 +1,426 @@
+// The tools window against real bash and the stub ping, dig and whois.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "alert_recorder.h"
+#include "platform/defaults.h"
+#include "platform/host_profile.h"
+#include "platform/localized.h"
+#include "test_env.h"
+#include "ui/tools.h"
+
+namespace {
+
+const char* const kUnresolvable =
+    "The hostname could not be resolved. Please make sure that you input the correct address.";
+// Spaces, both quotes and everything the shell would act on.
+const QString kAwkwardHost =
+    QStringLiteral("me & you's \"host\" $HOME; true `false` $(echo x) | cat");
+
+// Keeps, for every alert, what the output view showed while the alert was up.
+class SnapshotRecorder : public AlertRecorder {
+ public:
+  std::function<QString()> view_text;
+  QStringList texts_at_alert;
+
+  AlertResponse present(const AlertSpec& spec) override {
+    texts_at_alert << (view_text ? view_text() : QString());
+    return AlertRecorder::present(spec);
+  }
+};
+
+QPlainTextEdit* output_of(const Tools& tools) {
+  return tools.view()->findChild<QPlainTextEdit*>("output_window");
+}
+
+QString view_text(const Tools& tools) { return output_of(tools)->toPlainText(); }
+
+QLineEdit* hostname_field_of(const Tools& tools) {
+  return tools.view()->findChild<QLineEdit*>("hostname_field");
+}
+
+void run_action(Tools& tools, const QString& action) {
+  QVERIFY2(QMetaObject::invokeMethod(&tools, action.toLatin1().constData()),
+           qPrintable("no action " + action));
+}
+
+// What a stub prints for a command line, straight from bash.
+QString printed_by(const QString& line) {
+  QProcess process;
+  process.start("/bin/bash", {"-c", line});
+  process.waitForFinished(-1);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The stub log as one entry per tool call: the tool's name, then its arguments.
+QList<QStringList> tool_calls() {
+  QList<QStringList> calls;
+  const QString log =
+      QString::fromUtf8(test_env::read_file(qEnvironmentVariable("QUORBIT_STUB_LOG")));
+  for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) calls << line.split('\t');
+  return calls;
+}
+
+}  // namespace
+
+class TestTools : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { test_env::isolate(); }
+
+ private slots:
+  void initTestCase() {
+    test_env::use_stub_tools();
+    const QString hosts = test_env::home() + "/stub-hosts";
+    QVERIFY(test_env::write_file(hosts,
+                                 "resolves.test\t192.0.2.10\n"
+                                 "resolves.test\t192.0.2.11\n"
+                                 "other.test\t198.51.100.7\n"
+                                 "quiet.test\t192.0.2.99\tsilent\n" +
+                                     kAwkwardHost.toUtf8() + "\t203.0.113.5\n"));
+    qputenv("QUORBIT_STUB_HOSTS", hosts.toUtf8());
+    qputenv("QUORBIT_STUB_LOG", (test_env::home() + "/stub-log").toUtf8());
+  }
+
+  void init() {
+    QFile::remove(qEnvironmentVariable("QUORBIT_STUB_LOG"));
+    qunsetenv("QUORBIT_STUB_GATE");
+    Defaults::standard().remove("HostnameTools");
+  }
+
+  void window_is_laid_out_for_reading_and_reaching() {
+    Tools tools;
+    QWidget* view = tools.view();
+    QVERIFY(view);
+    QVERIFY(tools.cmd_result().isEmpty());
+    QVERIFY(!tools.preferred_content_size().isEmpty());
+    QCOMPARE(tools.preferred_content_size(), view->size());
+
+    QPlainTextEdit* output = output_of(tools);
+    QVERIFY(output);
+    QVERIFY(output->isReadOnly());
+    QCOMPARE(output->accessibleName(), QString("Output"));
+    // Menlo where installed, else the system's fixed-width font. Font configuration does
+    // not mark every monospaced family as fixed-pitch, so the glyph widths are compared.
+    const QFontInfo font(output->font());
+    const QString expected_family =
+        QFontDatabase::families().contains("Menlo")
+            ? HostProfile::fixed_font_family()
+            : QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    QCOMPARE(font.family(), expected_family);
+    QCOMPARE(font.pointSize(), 12);
+    const QFontMetrics metrics(output->font());
+    QCOMPARE(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
+
+    QLineEdit* field = hostname_field_of(tools);
+    QVERIFY(field);
+    QCOMPARE(field->property("settingsKey").toString(), QString("HostnameTools"));
+    QCOMPARE(field->accessibleName(), QString("Hostname"));
+    const QList<std::pair<const char*, const char*>> buttons{{"show_ip_bt", "Show IP"},
+                                                             {"ping_bt", "Ping"},
+                                                             {"dig_bt", "Dig"},
+                                                             {"whois_bt", "Whois"},
+                                                             {"close_bt", "Close"}};
+    for (const auto& [name, title] : buttons) {
+      auto* button = view->findChild<QPushButton*>(name);
+      QVERIFY2(button, name);
+      QCOMPARE(button->text(), QString(title));
+      QCOMPARE(button->accessibleName(), QString(title));
+    }
+  }
+
+  void hostname_field_shows_and_stores_its_setting() {
+    Defaults::standard().set_string("HostnameTools", "stored.test");
+    Tools tools;
+    QLineEdit* field = hostname_field_of(tools);
+    QCOMPARE(field->text(), QString("stored.test"));
+    field->clear();
+    QTest::keyClicks(field, "typed.test");
+    QCOMPARE(Defaults::standard().string("HostnameTools"), std::optional<QString>("typed.test"));
+  }
+
+  void close_button_closes_the_window() {
+    Tools tools;
+    QPointer<QWidget> view = tools.view();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->findChild<QPushButton*>("close_bt")->click();
+    QTRY_VERIFY(!view || !view->isVisible());
+  }
+
+  void resolvable_host_shows_header_and_addresses_only() {
+    SnapshotRecorder alerts;
+    Tools tools;
+    tools.run_command("echo earlier output");
+    hostname_field_of(tools)->setText("resolves.test");
+    tools.show_ip();
+
+    QCOMPARE(view_text(tools), QString("The IP address of resolves.test is:\n\n"
+                                       "192.0.2.10\n192.0.2.11\n"));
+    QCOMPARE(tools.cmd_result(), QString("192.0.2.10\n192.0.2.11\n"));
+    QVERIFY(alerts.shown.isEmpty());
+    const QList<QStringList> expected{{"ping", "-c", "1", "resolves.test"},
+                                      {"dig", "+short", "resolves.test"}};
+    QCOMPARE(tool_calls(), expected);
+  }
+
+  void resolvable_host_shows_the_action_output_only_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("ping") << "ping"
+                          << "resolves.test"
+                          << "ping -c 2 resolves.test";
+    QTest::newRow("dig") << "dig"
+                         << "resolves.test"
+                         << "dig resolves.test";
+    QTest::newRow("whois") << "whois"
+                           << "other.test"
+                           << "whois other.test";
+    // Resolves, but no echo reply ever comes: the check still passes.
+    QTest::newRow("ping, no answer") << "ping"
+                                     << "quiet.test"
+                                     << "ping -c 2 quiet.test";
+    QTest::newRow("dig, no answer to ping") << "dig"
+                                            << "quiet.test"
+                                            << "dig quiet.test";
+  }
+  void resolvable_host_shows_the_action_output_only() {
+    QFETCH(QString, action);
+    QFETCH(QString, host);
+    QFETCH(QString, command);
+    AlertRecorder alerts;
+    Tools tools;
+    hostname_field_of(tools)->setText(host);
+    run_action(tools, action);
+
+    const QString expected = printed_by(command);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(view_text(tools), expected);
+    QCOMPARE(tools.cmd_result(), expected);
+    QVERIFY(alerts.shown.isEmpty());
+  }
+
+  void two_lookups_leave_only_the_second() {
+    AlertRecorder alerts;
+    Tools tools;
+    hostname_field_of(tools)->setText("resolves.test");
+    tools.show_ip();
+    hostname_field_of(tools)->setText("other.test");
+    tools.dig();
+    QCOMPARE(view_text(tools), printed_by("dig other.test"));
+    QVERIFY(alerts.shown.isEmpty());
+  }
+
+  void unresolvable_host_warns_and_appends_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("appended");
+    QTest::newRow("show_ip") << "show_ip"
+                             << "The IP address of nowhere.test is:\n\n";
+    QTest::newRow("ping") << "ping"
+                          << "";
+    QTest::newRow("dig") << "dig" << printed_by("dig nowhere.test");
+    QTest::newRow("whois") << "whois" << printed_by("whois nowhere.test");
+  }
+  void unresolvable_host_warns_and_appends() {
+    QFETCH(QString, action);
+    QFETCH(QString, appended);
+    SnapshotRecorder alerts;
+    Tools tools;
+    alerts.view_text = [&] { return view_text(tools); };
+    hostname_field_of(tools)->setText("resolves.test");
+    tools.show_ip();
+    const QString earlier = view_text(tools);
+
+    hostname_field_of(tools)->setText("nowhere.test");
+    run_action(tools, action);
+
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
+    QCOMPARE(alerts.shown[0].message, QString("Uh Oh! An error has occured."));
+    QCOMPARE(alerts.shown[0].icon_name, QString("AppLogo"));
+    QCOMPARE(alerts.shown[0].buttons, QStringList{"I understand"});
+    QCOMPARE(alerts.texts_at_alert, QStringList{earlier + "\n"});
+    QCOMPARE(view_text(tools), earlier + "\n" + appended);
+  }
+
+  void empty_hostname_warns_without_a_ping_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("call");
+    QTest::newRow("show_ip") << "show_ip" << QStringList{"dig", "+short", ""};
+    QTest::newRow("ping") << "ping" << QStringList{"ping", "-c", "2", ""};
+    QTest::newRow("dig") << "dig" << QStringList{"dig", ""};
+    QTest::newRow("whois") << "whois" << QStringList{"whois", ""};
+  }
+  void empty_hostname_warns_without_a_ping() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, call);
+    SnapshotRecorder alerts;
+    Tools tools;
+    alerts.view_text = [&] { return view_text(tools); };
+    tools.run_command("echo earlier output");
+    hostname_field_of(tools)->setText("");
+    run_action(tools, action);
+
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
+    // Nothing ran before the alert, so nothing was added to the view either.
+    QCOMPARE(alerts.texts_at_alert, QStringList{"earlier output\n"});
+    // Only the action's own command ran, with the empty name.
+    QCOMPARE(tool_calls(), QList<QStringList>{call});
+    QVERIFY(view_text(tools).startsWith("earlier output\n"));
+  }
+
+  void hostname_reaches_each_tool_as_one_argument_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("call");
+    QTest::newRow("show_ip") << "show_ip" << QStringList{"dig", "+short", kAwkwardHost};
+    QTest::newRow("ping") << "ping" << QStringList{"ping", "-c", "2", kAwkwardHost};
+    QTest::newRow("dig") << "dig" << QStringList{"dig", kAwkwardHost};
+    QTest::newRow("whois") << "whois" << QStringList{"whois", kAwkwardHost};
+  }
+  void hostname_reaches_each_tool_as_one_argument() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, call);
+    AlertRecorder alerts;
+    Tools tools;
+    hostname_field_of(tools)->setText(kAwkwardHost);
+    run_action(tools, action);
+
+    const QList<QStringList> expected{QStringList{"ping", "-c", "1", kAwkwardHost}, call};
+    QCOMPARE(tool_calls(), expected);
+    // The stub knows the name exactly as typed, so the check passed.
+    QVERIFY(alerts.shown.isEmpty());
+    if (action == "show_ip")
+      QCOMPARE(view_text(tools), "The IP address of " + kAwkwardHost + " is:\n\n203.0.113.5\n");
+  }
+
+  void output_shows_while_the_command_runs() {
+    AlertRecorder alerts;
+    Tools tools;
+    tools.view()->show();
+    hostname_field_of(tools)->setText("resolves.test");
+    // The stub's second echo reply waits for this file, which appears only once the first
+    // reply of the action's own ping is in the view: were output shown only at the end,
+    // the stub would give up waiting and the view would never show the first reply alone.
+    const QString gate = test_env::home() + "/ping-gate";
+    QFile::remove(gate);
+    qputenv("QUORBIT_STUB_GATE", gate.toUtf8());
+
+    bool first_reply_alone = false;
+    bool busy_while_running = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+      if (QFile::exists(gate) ||
+          !tool_calls().contains(QStringList{"ping", "-c", "2", "resolves.test"}))
+        return;
+      const QString text = view_text(tools);
+      if (!text.contains("icmp_seq=1")) return;
+      first_reply_alone = !text.contains("icmp_seq=2");
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      busy_while_running = cursor && cursor->shape() == Qt::BusyCursor;
+      test_env::write_file(gate, "open");
+    });
+    watch.start();
+    tools.ping();
+    watch.stop();
+
+    QVERIFY(QFile::exists(gate));
+    QVERIFY(first_reply_alone);
+    QVERIFY(busy_while_running);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(view_text(tools), printed_by("ping -c 2 resolves.test"));
+  }
+
+  void view_follows_the_end_of_long_output() {
+    Tools tools;
+    tools.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tools.view()));
+    tools.run_command("seq 1 3000");
+    QScrollBar* scroll_bar = output_of(tools)->verticalScrollBar();
+    QVERIFY(scroll_bar->maximum() > 0);
+    QCOMPARE(scroll_bar->value(), scroll_bar->maximum());
+    QCOMPARE(view_text(tools), tools.cmd_result());
+  }
+
+  void line_break_split_between_pieces_stays_one_break() {
+    Tools tools;
+    tools.run_command(
+        "printf 'a\\r'; sleep 0.3; printf '\\nb\\r\\nc\\r'; sleep 0.3; printf 'd\\n'");
+    QCOMPARE(tools.cmd_result(), QString("a\r\nb\r\nc\rd\n"));
+    QCOMPARE(view_text(tools), QString("a\nb\nc\nd\n"));
+    tools.run_command("printf 'e\\r'");
+    QCOMPARE(view_text(tools), QString("a\nb\nc\nd\ne\n"));
+  }
+
+  void window_closed_during_a_lookup_goes_away_after_it() {
+    AlertRecorder alerts;
+    // Owned the way the app owns it: the controller lives as long as its window.
+    QPointer<Tools> tools = new Tools;
+    connect(tools->view(), &QObject::destroyed, tools.data(), &QObject::deleteLater);
+    QPointer<QWidget> view = tools->view();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    hostname_field_of(*tools)->setText("resolves.test");
+    const QString gate = test_env::home() + "/close-gate";
+    QFile::remove(gate);
+    qputenv("QUORBIT_STUB_GATE", gate.toUtf8());
+
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+      if (QFile::exists(gate) ||
+          !tool_calls().contains(QStringList{"ping", "-c", "2", "resolves.test"}))
+        return;
+      view->close();  // as the window manager's close button does
+      test_env::write_file(gate, "open");
+    });
+    watch.start();
+    tools->ping();
+    watch.stop();
+
+    QVERIFY(QFile::exists(gate));
+    QVERIFY(tools && view);
+    QVERIFY(!view->isVisible());
+    QVERIFY(tools->cmd_result().contains("icmp_seq=2"));
+    QTRY_VERIFY(!view && !tools);
+  }
+
+  void german_texts() {
+    QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
+    const auto restore = qScopeGuard([] { remove_translations(); });
+    SnapshotRecorder alerts;
+    Tools tools;
+    QCOMPARE(tools.view()->findChild<QPushButton*>("show_ip_bt")->text(), QString("IP anzeigen"));
+    QCOMPARE(tools.view()->findChild<QPushButton*>("close_bt")->accessibleName(),
+             QString("Schließen"));
+    QCOMPARE(tools.view()->windowTitle(), QString("Netzwerk-Werkzeuge"));
+
+    hostname_field_of(tools)->setText("resolves.test");
+    tools.show_ip();
+    QCOMPARE(view_text(tools), QString("Die IP-Adresse von resolves.test lautet:\n\n"
+                                       "192.0.2.10\n192.0.2.11\n"));
+    hostname_field_of(tools)->setText("");
+    tools.whois();
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown[0].informative, localized(kUnresolvable));
+    QVERIFY(alerts.shown[0].informative.startsWith("Der Hostname"));
+  }
+};
+
+QTEST_MAIN(TestTools)
+#include "tst_tools.moc"
