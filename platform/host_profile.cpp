@@ -96,8 +96,8 @@ QStringList HostProfile::agent_install_lines(const QString& bundle_folder, const
     return {
         "cp " + shell_quote(resources + "/plist/" + kPlistName) + " " + shell_quote(folder),
         "chmod 644 " + installed,
-        shell_quote(environment_.plist_buddy) + " -c " + shell_quote("Set :StartInterval " + seconds) +
-            " " + installed,
+        shell_quote(environment_.plist_buddy) + " -c " +
+            shell_quote("Set :StartInterval " + seconds) + " " + installed,
         "launchctl load -w " + installed,
     };
   }

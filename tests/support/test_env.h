@@ -39,4 +39,3 @@ class ScriptedRunner : public CommandRunner {
   QString cmd_result_;
   bool printed_ = false;
 };
-
