@@ -32,13 +32,13 @@ void run_shell(const QString& line, const std::function<void(const QString&)>& s
 }
 
 void CapturingRunner::run_command(const QString& line) {
-  QString collected;
   printed_ = false;
   run_shell(line, [&](const QString& piece) {
+    // Line feeds go piece by piece, so the result grows in place as in the streaming form.
+    if (!printed_) cmd_result_.clear();
     printed_ = true;
-    collected += piece;
-    cmd_result_ = collected;
-    cmd_result_.remove('\n');
+    QString text = piece;
+    cmd_result_ += text.remove('\n');
   });
 }
 
