@@ -1,6 +1,7 @@
 #include "ui/view_controller.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -20,13 +21,26 @@
 
 namespace {
 
-// Shows the busy cursor while a command holds the window.
+// Shows the busy cursor while a command holds the window. A close asked for meanwhile
+// is carried out once the last command is done.
 class BusyCursor {
  public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(ViewController::Busy& busy, QWidget* view) : busy_(busy), view_(view) {
+    ++busy_.depth;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  ~BusyCursor() {
+    QGuiApplication::restoreOverrideCursor();
+    if (--busy_.depth > 0 || !busy_.close_pending) return;
+    busy_.close_pending = false;
+    if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
+  }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  ViewController::Busy& busy_;
+  QPointer<QWidget> view_;
 };
 
 // The name stays on the view as "imageName", so tests and tools can read what it shows.
@@ -66,6 +80,7 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
     outlets_.company_selector->addItem(QString::fromUtf8(provider.identifier));
   show_image(outlets_.company_logo, QStringLiteral("AppLogo"), QSize(60, 60));
   bind_settings(view_, Defaults::standard());
+  view_->installEventFilter(this);
 
   connect(outlets_.company_selector, &QComboBox::activated, this,
           [this] { select_company(outlets_.company_selector); });
@@ -80,12 +95,24 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
 
 ViewController::~ViewController() { delete view_; }
 
+bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+  // Closing the last window quits, and quitting ends the loop a running command is
+  // waited in; the action would then judge half an answer. The window closes once the
+  // command is done.
+  if (watched == view_ && event->type() == QEvent::Close && busy_.depth > 0) {
+    busy_.close_pending = true;
+    event->ignore();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 const QString& ViewController::cmd_result() const { return runner_->cmd_result(); }
 
 void ViewController::run_command(const QString& line) { runner_->run_command(line); }
 
 void ViewController::viewDidLoad() {
-  BusyCursor busy;
+  BusyCursor busy(busy_, view_);
   view_->resize(view_->size().expandedTo(view_->minimumSizeHint()));
   Defaults& defaults = Defaults::standard();
   seed_settings(defaults, QLocale::system());
@@ -143,7 +170,7 @@ void ViewController::show_light(QLabel* light, Light state) {
 }
 
 void ViewController::check_status() {
-  BusyCursor busy;
+  BusyCursor busy(busy_, view_);
   const QString hostname = outlets_.hostname_field->text();
   const QString public_address = fetch_public_address(*runner_);
   show_light(outlets_.status_dot, dns_light(*runner_, public_address, hostname));
@@ -154,7 +181,7 @@ void ViewController::check_status() {
 }
 
 void ViewController::update(QObject*) {
-  BusyCursor busy;
+  BusyCursor busy(busy_, view_);
   const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
                         outlets_.password_field->text(), outlets_.optional_field->text()};
   const UpdateOutcome outcome =
@@ -169,7 +196,7 @@ void ViewController::update(QObject*) {
 }
 
 void ViewController::daemon(QObject*) {
-  BusyCursor busy;
+  BusyCursor busy(busy_, view_);
   const DaemonResult result =
       run_daemon_action(*runner_, profile_, bundle_.bundle_path(), userDesktopDirectory_,
                         outlets_.interval_field->text());

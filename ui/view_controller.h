@@ -60,11 +60,20 @@ class ViewController : public QObject {
   // Stores the password once more if the user changed it since it was last stored.
   void save_password();
 
+  // How many actions are running commands, and whether the window waits to close.
+  struct Busy {
+    int depth = 0;
+    bool close_pending = false;
+  };
+
  public slots:
   void select_company(QObject* sender = nullptr);
   void create_account(QObject* sender = nullptr);
   void update(QObject* sender = nullptr);
   void daemon(QObject* sender = nullptr);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void password_edit_ended();
@@ -76,6 +85,7 @@ class ViewController : public QObject {
   QString userDesktopDirectory_;
   HostProfile profile_;
   Bundle bundle_;
+  Busy busy_;
   bool password_changed_ = false;
   bool told_password_unsaved_ = false;
 };

@@ -88,6 +88,7 @@ class MainWindowTests : public QObject {
   void sign_up_page_data();
   void sign_up_page();
 
+  void closing_during_a_command_waits_for_it();
   void password_edit_is_stored_in_secure_store();
   void refused_password_is_reported_once();
   void unread_password_is_not_overwritten_at_quit();
@@ -388,6 +389,35 @@ void MainWindowTests::sign_up_page() {
   QCOMPARE(browser.opened, QList<QUrl>({QUrl(page)}));
   QVERIFY(QUrl(page).scheme() == "https");
   if (company == "EasyDNS") QCOMPARE(QUrl(page).path(), QStringLiteral("/dns"));
+}
+
+// A runner during whose command the user closes the window.
+class ClosingRunner : public ScriptedRunner {
+ public:
+  QPointer<QWidget> window;
+  bool visible_after_close = false;
+  void run_command(const QString& line) override {
+    ScriptedRunner::run_command(line);
+    if (!window) return;
+    window->close();
+    visible_after_close = window->isVisible();
+  }
+};
+
+void MainWindowTests::closing_during_a_command_waits_for_it() {
+  AlertRecorder alerts;
+  auto runner = std::make_unique<ClosingRunner>();
+  ClosingRunner* closing = runner.get();
+  ViewController controller(std::move(runner));
+  QMainWindow* window = controller.view();
+  window->show();
+  closing->window = window;
+
+  controller.update();
+
+  QVERIFY(closing->visible_after_close);
+  QVERIFY(window->isVisible());
+  QTRY_VERIFY(!window->isVisible());
 }
 
 void MainWindowTests::password_edit_is_stored_in_secure_store() {
