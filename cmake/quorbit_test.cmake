@@ -1,22 +1,18 @@
-# quorbit_add_test(NAME SOURCES ... LIBRARIES ... [GUI])
-# One Qt Test executable registered with CTest. Every test runs with a fixed
-# locale, and GUI tests on the offscreen platform so no display is needed.
+# quorbit_add_test(NAME SOURCES ... LIBRARIES ... [GUI] [LAUNCHER cmd ...] [ENVIRONMENT VAR=value ...])
+# One Qt Test executable registered with CTest. Every test runs with a fixed locale, and
+# GUI tests on the offscreen platform so no display is needed. A launcher runs in front
+# of the executable (a private session bus, for instance).
 function(quorbit_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
-  set(support ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBRARIES;LAUNCHER;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set(support quorbit_test_support)
   if("quorbit_ui" IN_LIST ARG_LIBRARIES)
-    list(APPEND support ${CMAKE_SOURCE_DIR}/tests/support/alert_recorder.cpp)
+    list(APPEND support quorbit_test_alerts)
   endif()
-  add_executable(${name} ${ARG_SOURCES} ${support})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-    QUORBIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUORBIT_FIXTURES_BIN="${CMAKE_SOURCE_DIR}/tests/fixtures/bin"
-    QUORBIT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${support} ${ARG_LIBRARIES} Qt6::Test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  set(env "LANG=C.UTF-8;LC_ALL=C.UTF-8;LANGUAGE=")
+  add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+  set(env "LANG=C.UTF-8;LC_ALL=C.UTF-8;LANGUAGE=" ${ARG_ENVIRONMENT})
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
