@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "exec/shell_quote.h"
 
 namespace {
@@ -27,7 +30,12 @@ HostProfile::Environment HostProfile::process_environment() {
   result.home = without_trailing_separator(QDir::homePath());
   result.xdg_config_home = env.value("XDG_CONFIG_HOME");
   result.xdg_state_home = env.value("XDG_STATE_HOME");
-  result.user_name = env.value("USER", env.value("LOGNAME"));
+  // The login name of the account the app runs as; USER may be unset (services,
+  // containers) or stale after su.
+  if (const passwd* account = getpwuid(getuid()); account && account->pw_name)
+    result.user_name = QString::fromLocal8Bit(account->pw_name);
+  else
+    result.user_name = env.value("USER", env.value("LOGNAME"));
   return result;
 }
 
