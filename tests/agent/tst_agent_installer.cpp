@@ -1,6 +1,5 @@
 // The agent button's install and removal through real bash, with stand-ins for launchctl,
 // PlistBuddy and systemctl that keep a loaded/not-loaded state; the shipped agent files.
-#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,12 +41,6 @@ class RecordingRunner : public CommandRunner {
  private:
   CapturingRunner runner_;
 };
-
-int mode_of(const QString& path) {
-  struct stat info {};
-  if (stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-  return info.st_mode & 07777;
-}
 
 QString staged(const QString& relative) {
   return QStringLiteral(QUORBIT_BUILD_DIR "/share/quorbit/") + relative;
@@ -266,7 +259,7 @@ void AgentInstallerTest::install_then_remove() {
   const QStringList expected = expected_installed(os, seconds);
   for (qsizetype i = 0; i < installed.size(); ++i) {
     QCOMPARE(QString::fromUtf8(test_env::read_file(installed[i])), expected[i]);
-    QCOMPARE(mode_of(installed[i]), 0644);
+    QCOMPARE(test_env::mode_of(installed[i]), 0644);
   }
   // The stand-in kept what it loaded: the interval was in place before the agent started.
   QCOMPARE(QString::fromUtf8(test_env::read_file(machine.state)), expected.last());

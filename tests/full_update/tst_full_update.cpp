@@ -2,7 +2,6 @@
 // provider served over HTTPS from this process. curl keeps the real host names and checks
 // the certificate against a CA made for the test; its .curlrc sends every connection to
 // the local server, so nothing leaves the machine.
-#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -99,12 +98,6 @@ QString tool_path(const QString& name) {
   QByteArray path;
   run("/bin/bash", {"-c", "command -v " + shell_quote(name)}, QString(), &path);
   return QString::fromUtf8(path).trimmed();
-}
-
-mode_t file_mode(const QString& path) {
-  struct stat status {};
-  if (stat(QFile::encodeName(path).constData(), &status) != 0) return 0;
-  return status.st_mode & 07777;
 }
 
 // Puts an environment variable back as it was when the scope ends.
@@ -351,7 +344,7 @@ void FullUpdateTest::update_reaches_the_provider() {
   const std::optional<QString> line = update_command(company, hostname, login, password, "");
   QVERIFY(line);
   QCOMPARE(test_env::read_file(script_), line->toUtf8());
-  QCOMPARE(file_mode(script_), mode_t(0600));
+  QCOMPARE(test_env::mode_of(script_), 0600);
   QString printed;
   run_shell("/bin/bash " + shell_quote(script_), [&](const QString& piece) { printed += piece; });
   QCOMPARE(printed, QString::fromLatin1(reply));

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace test_env {
 
 namespace {
@@ -53,6 +55,12 @@ bool write_file(const QString& path, const QByteArray& bytes) {
 QByteArray read_file(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int mode_of(const QString& path) {
+  struct stat info {};
+  if (stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return info.st_mode & 07777;
 }
 
 }  // namespace test_env

@@ -20,6 +20,8 @@ void use_stub_tools();
 // Writes a file, creating its folders; false on failure.
 bool write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
+// The permission bits of a file (as in chmod), or -1 when it does not exist.
+int mode_of(const QString& path);
 
 }  // namespace test_env
 

@@ -1,5 +1,4 @@
 // The providers' update lines through real bash into a stub curl, and the agent script file.
-#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,12 +24,6 @@ QByteArray nul_separated(const QStringList& arguments) {
   QByteArray bytes;
   for (const QString& argument : arguments) bytes += argument.toUtf8() + '\0';
   return bytes;
-}
-
-int mode_of(const QString& path) {
-  struct stat info {};
-  if (stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-  return info.st_mode & 07777;
 }
 
 HostProfile linux_profile(const QString& state_home) {
@@ -223,8 +216,8 @@ void UpdateCommandTest::script_holds_the_line() {
 
   write_agent_script(profile, line);
   QCOMPARE(test_env::read_file(script), line.toUtf8());
-  QCOMPARE(mode_of(script), 0600);
-  QCOMPARE(mode_of(state_home + "/quorbit"), 0700);
+  QCOMPARE(test_env::mode_of(script), 0600);
+  QCOMPARE(test_env::mode_of(state_home + "/quorbit"), 0700);
   // Swapped in whole: no temporary file is left beside it.
   QCOMPARE(QDir(state_home + "/quorbit")
                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -239,11 +232,11 @@ void UpdateCommandTest::script_replaces_an_older_wider_file() {
   QVERIFY(test_env::write_file(script, "an older and much longer line that must vanish entirely"));
   QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                             QFile::ReadGroup | QFile::ReadOther));
-  QCOMPARE(mode_of(script), 0744);
+  QCOMPARE(test_env::mode_of(script), 0744);
 
   write_agent_script(profile, "curl -4 'https://new.example/'");
   QCOMPARE(test_env::read_file(script), QByteArray("curl -4 'https://new.example/'"));
-  QCOMPARE(mode_of(script), 0600);
+  QCOMPARE(test_env::mode_of(script), 0600);
 }
 
 void UpdateCommandTest::script_folder_that_exists_keeps_its_rights() {
@@ -256,7 +249,7 @@ void UpdateCommandTest::script_folder_that_exists_keeps_its_rights() {
                                                                QFile::ExeGroup));
   write_agent_script(profile, "curl");
   QCOMPARE(test_env::read_file(profile.agent_script_path()), QByteArray("curl"));
-  QCOMPARE(mode_of(state.filePath("quorbit")), 0750);
+  QCOMPARE(test_env::mode_of(state.filePath("quorbit")), 0750);
 }
 
 // Paths under a regular file can never be created, not even by root.
