@@ -103,8 +103,8 @@ void AppMover::move_to_applications() {
   // removed together with the copy.
   if (destination == bundle_path || destination.startsWith(bundle_path + '/')) return;
 
-  AlertSpec offer;
-  offer.style = AlertSpec::Style::Informational;
+  Alert offer;
+  offer.style = Alert::Style::Informational;
   offer.message = localized("Move to Applications folder?");
   offer.informative = localized(
       "I can move myself to the Applications folder if you'd like. This will keep your "

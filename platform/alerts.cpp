@@ -13,23 +13,23 @@ namespace {
 
 AlertPresenter* installed_presenter = nullptr;
 
-AlertResponse run_message_box(const AlertSpec& spec) {
+AlertResponse run_message_box(const Alert& alert) {
   QMessageBox box(
-      spec.style == AlertSpec::Style::Warning ? QMessageBox::Warning : QMessageBox::Information,
-      QApplication::applicationDisplayName(), spec.message, QMessageBox::NoButton,
+      alert.style == Alert::Style::Warning ? QMessageBox::Warning : QMessageBox::Information,
+      QApplication::applicationDisplayName(), alert.message, QMessageBox::NoButton,
       QApplication::activeWindow());
-  box.setInformativeText(spec.informative);
-  const QIcon icon = named_image(spec.icon_name);
+  box.setInformativeText(alert.informative);
+  const QIcon icon = named_image(alert.icon_name);
   if (!icon.isNull()) box.setIconPixmap(icon.pixmap(64, 64));
   QList<QPushButton*> buttons;
-  for (const QString& title : spec.buttons)
+  for (const QString& title : alert.buttons)
     buttons << box.addButton(title,
                              buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
   if (!buttons.isEmpty()) {
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.first());
   }
-  if (spec.shows_suppression)
+  if (alert.shows_suppression)
     box.setCheckBox(new QCheckBox(localized("Do not show this message again")));
   box.exec();
   AlertResponse response;
@@ -41,19 +41,19 @@ AlertResponse run_message_box(const AlertSpec& spec) {
 
 }  // namespace
 
-AlertResponse run_alert(const AlertSpec& spec) {
-  if (installed_presenter) return installed_presenter->present(spec);
-  return run_message_box(spec);
+AlertResponse run_alert(const Alert& alert) {
+  if (installed_presenter) return installed_presenter->present(alert);
+  return run_message_box(alert);
 }
 
 void set_alert_presenter(AlertPresenter* presenter) { installed_presenter = presenter; }
 
-AlertSpec failure_alert(const QString& informative) {
-  AlertSpec spec;
-  spec.style = AlertSpec::Style::Warning;
-  spec.message = localized("Uh Oh! An error has occured.");
-  spec.informative = informative;
-  spec.icon_name = QStringLiteral("AppLogo");
-  spec.buttons = {localized("I understand")};
-  return spec;
+Alert failure_alert(const QString& informative) {
+  Alert alert;
+  alert.style = Alert::Style::Warning;
+  alert.message = localized("Uh Oh! An error has occured.");
+  alert.informative = informative;
+  alert.icon_name = QStringLiteral("AppLogo");
+  alert.buttons = {localized("I understand")};
+  return alert;
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-struct AlertSpec {
+struct Alert {
   enum class Style { Warning, Informational };
   Style style = Style::Warning;
   QString message;
@@ -15,20 +15,20 @@ struct AlertSpec {
 };
 
 struct AlertResponse {
-  int button = 0;  // index into AlertSpec::buttons
+  int button = 0;  // index into Alert::buttons
   bool suppressed = false;
 };
 
 class AlertPresenter {
  public:
   virtual ~AlertPresenter() = default;
-  virtual AlertResponse present(const AlertSpec& spec) = 0;
+  virtual AlertResponse present(const Alert& alert) = 0;
 };
 
 // Shows the alert modally and returns once it is dismissed.
-AlertResponse run_alert(const AlertSpec& spec);
+AlertResponse run_alert(const Alert& alert);
 // nullptr restores the real dialog.
 void set_alert_presenter(AlertPresenter* presenter);
 
 // The one-button warning used when something the user asked for failed.
-AlertSpec failure_alert(const QString& informative);
+Alert failure_alert(const QString& informative);

@@ -288,8 +288,8 @@ void AppMoverTest::offer_texts() {
       .move_to_applications();
 
   QCOMPARE(person.shown.size(), 1);
-  const AlertSpec& alert = person.shown.first();
-  QCOMPARE(alert.style, AlertSpec::Style::Informational);
+  const Alert& alert = person.shown.first();
+  QCOMPARE(alert.style, Alert::Style::Informational);
   QCOMPARE(alert.message, QStringLiteral("Move to Applications folder?"));
   QCOMPARE(alert.informative,
            QStringLiteral("I can move myself to the Applications folder if you'd like. This will "

@@ -128,8 +128,8 @@ void UpdateActionTests::update() {
     return;
   }
   QCOMPARE(alerts.shown.size(), 1);
-  const AlertSpec& alert = alerts.shown.first();
-  QCOMPARE(alert.style, AlertSpec::Style::Warning);
+  const Alert& alert = alerts.shown.first();
+  QCOMPARE(alert.style, Alert::Style::Warning);
   QCOMPARE(alert.message, QStringLiteral("Uh Oh! An error has occured."));
   QCOMPARE(alert.informative,
            QStringLiteral("There was something wrong by submitting your credentials. Please "

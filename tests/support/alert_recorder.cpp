@@ -4,7 +4,7 @@ AlertRecorder::AlertRecorder() { set_alert_presenter(this); }
 
 AlertRecorder::~AlertRecorder() { set_alert_presenter(nullptr); }
 
-AlertResponse AlertRecorder::present(const AlertSpec& spec) {
-  shown << spec;
+AlertResponse AlertRecorder::present(const Alert& alert) {
+  shown << alert;
   return answers.isEmpty() ? AlertResponse{} : answers.takeFirst();
 }

@@ -11,8 +11,8 @@ class AlertRecorder : public AlertPresenter {
  public:
   AlertRecorder();
   ~AlertRecorder() override;
-  AlertResponse present(const AlertSpec& spec) override;
+  AlertResponse present(const Alert& alert) override;
 
-  QList<AlertSpec> shown;
+  QList<Alert> shown;
   QList<AlertResponse> answers;
 };

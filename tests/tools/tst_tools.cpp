@@ -35,9 +35,9 @@ class SnapshotRecorder : public AlertRecorder {
   std::function<QString()> view_text;
   QStringList texts_at_alert;
 
-  AlertResponse present(const AlertSpec& spec) override {
+  AlertResponse present(const Alert& alert) override {
     texts_at_alert << (view_text ? view_text() : QString());
-    return AlertRecorder::present(spec);
+    return AlertRecorder::present(alert);
   }
 };
 
