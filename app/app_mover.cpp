@@ -109,6 +109,8 @@ void AppMover::move_to_applications() {
   offer.informative = localized(
       "I can move myself to the Applications folder if you'd like. This will keep your "
       "Downloads folder uncluttered.");
+  // The app's own icon, as a desktop shows it on an app's questions.
+  offer.icon_name = QStringLiteral("AppLogo");
   offer.shows_suppression = true;
   offer.buttons = {localized("Do Not Move"), localized("Move to Applications Folder")};
   const AlertResponse response = run_alert(offer);
