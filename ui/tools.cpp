@@ -1,7 +1,6 @@
 #include "ui/tools.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,19 +12,12 @@
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"
 #include "ui_Tools.h"
 
 namespace {
-
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QFont output_font() {
   const QString preferred = HostProfile::fixed_font_family();

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLocale>
 
 #include "agent/agent_installer.h"
@@ -14,6 +13,7 @@
 #include "platform/workspace.h"
 #include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
+#include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"
 #include "ui_MainWindow.h"
@@ -21,22 +21,18 @@
 
 namespace {
 
-// Shows the busy cursor while a command holds the window. A close asked for meanwhile
-// is carried out once the last command is done.
-class BusyCursor {
+// Marks an action as running. A close asked for meanwhile is carried out once the last
+// running action is done.
+class BusyScope {
  public:
-  BusyCursor(ViewController::Busy& busy, QWidget* view) : busy_(busy), view_(view) {
-    ++busy_.depth;
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  }
-  ~BusyCursor() {
-    QGuiApplication::restoreOverrideCursor();
+  BusyScope(ViewController::Busy& busy, QWidget* view) : busy_(busy), view_(view) { ++busy_.depth; }
+  ~BusyScope() {
     if (--busy_.depth > 0 || !busy_.close_pending) return;
     busy_.close_pending = false;
     if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
   }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   ViewController::Busy& busy_;
@@ -112,7 +108,8 @@ const QString& ViewController::cmd_result() const { return runner_->cmd_result()
 void ViewController::run_command(const QString& line) { runner_->run_command(line); }
 
 void ViewController::viewDidLoad() {
-  BusyCursor busy(busy_, view_);
+  const BusyScope busy(busy_, view_);
+  const BusyCursor cursor;
   view_->resize(view_->size().expandedTo(view_->minimumSizeHint()));
   Defaults& defaults = Defaults::standard();
   seed_settings(defaults, QLocale::system());
@@ -170,7 +167,8 @@ void ViewController::show_light(QLabel* light, Light state) {
 }
 
 void ViewController::check_status() {
-  BusyCursor busy(busy_, view_);
+  const BusyScope busy(busy_, view_);
+  const BusyCursor cursor;
   const QString hostname = outlets_.hostname_field->text();
   const QString public_address = fetch_public_address(*runner_);
   show_light(outlets_.status_dot, dns_light(*runner_, public_address, hostname));
@@ -181,32 +179,31 @@ void ViewController::check_status() {
 }
 
 void ViewController::update(QObject*) {
-  BusyCursor busy(busy_, view_);
-  const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
-                        outlets_.password_field->text(), outlets_.optional_field->text()};
-  const UpdateOutcome outcome =
-      perform_update(*runner_, profile_, form, Defaults::standard().string(keys::company));
-  show_light(outlets_.status_dot, outcome.light);
-  if (outcome.alert) {
-    QGuiApplication::restoreOverrideCursor();
+  const BusyScope busy(busy_, view_);
+  UpdateOutcome outcome;
+  {
+    const BusyCursor cursor;
+    const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
+                          outlets_.password_field->text(), outlets_.optional_field->text()};
+    outcome = perform_update(*runner_, profile_, form, Defaults::standard().string(keys::company));
+    show_light(outlets_.status_dot, outcome.light);
+  }
+  if (outcome.alert)
     run_alert(failure_alert(localized(
         "There was something wrong by submitting your credentials. Please check and try again.")));
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  }
 }
 
 void ViewController::daemon(QObject*) {
-  BusyCursor busy(busy_, view_);
-  const DaemonResult result =
-      run_daemon_action(*runner_, profile_, bundle_.bundle_path(), userDesktopDirectory_,
-                        outlets_.interval_field->text());
-  if (result == DaemonResult::IntervalNotWhole) {
-    QGuiApplication::restoreOverrideCursor();
-    run_alert(failure_alert(localized("The interval must be a whole number of minutes.")));
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    return;
+  const BusyScope busy(busy_, view_);
+  DaemonResult result;
+  {
+    const BusyCursor cursor;
+    result = run_daemon_action(*runner_, profile_, bundle_.bundle_path(), userDesktopDirectory_,
+                               outlets_.interval_field->text());
+    if (result == DaemonResult::Ran) check_status();
   }
-  check_status();
+  if (result == DaemonResult::IntervalNotWhole)
+    run_alert(failure_alert(localized("The interval must be a whole number of minutes.")));
 }
 
 void ViewController::password_edit_ended() {
