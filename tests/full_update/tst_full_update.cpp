@@ -15,7 +15,7 @@
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
-#include "local_provider.h"
+#include "https_fixture.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/secure_store.h"
@@ -45,81 +45,6 @@ QString basic(const QString& login, const QString& password) {
   return "Basic " + QString::fromLatin1((login + ':' + password).toUtf8().toBase64());
 }
 
-// Runs a program to its end; false, with its complaint in the log, when it failed.
-bool run(const QString& program, const QStringList& arguments, const QString& folder = QString(),
-         QByteArray* output = nullptr) {
-  QProcess process;
-  process.setWorkingDirectory(folder);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    qWarning().noquote() << program << arguments.join(' ')
-                         << "failed:" << process.readAllStandardError();
-    return false;
-  }
-  if (output) *output = process.readAllStandardOutput();
-  return true;
-}
-
-// A CA and, when `hosts` is not empty, a server certificate for those names signed by it.
-bool make_certificates(const QString& folder, const QStringList& hosts) {
-  const QStringList key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-  if (!run("openssl",
-           QStringList{"req", "-x509"} + key +
-               QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                           "/CN=Quorbit test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-                           "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-           folder))
-    return false;
-  if (hosts.isEmpty()) return true;
-
-  QStringList names;
-  for (const QString& host : hosts) names << "DNS:" + host;
-  const QByteArray extensions =
-      "basicConstraints=critical,CA:FALSE\n"
-      "keyUsage=critical,digitalSignature\n"
-      "extendedKeyUsage=serverAuth\n"
-      "subjectAltName=" +
-      names.join(',').toLatin1() + "\n";
-  if (!test_env::write_file(folder + "/server.ext", extensions)) return false;
-  return run("openssl",
-             QStringList{"req"} + key +
-                 QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
-                             "/CN=Quorbit test provider"},
-             folder) &&
-         run("openssl",
-             {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-              "-set_serial", "4242", "-days", "2", "-extfile", "server.ext", "-out", "server.pem"},
-             folder);
-}
-
-// Where bash finds a tool on the test's PATH.
-QString tool_path(const QString& name) {
-  QByteArray path;
-  run("/bin/bash", {"-c", "command -v " + shell_quote(name)}, QString(), &path);
-  return QString::fromUtf8(path).trimmed();
-}
-
-// Puts an environment variable back as it was when the scope ends.
-class EnvironmentChange {
- public:
-  EnvironmentChange(const char* name, const QByteArray& value)
-      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~EnvironmentChange() {
-    if (had_)
-      qputenv(name_, old_);
-    else
-      qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
-
 }  // namespace
 
 class FullUpdateTest : public QObject {
@@ -145,7 +70,7 @@ class FullUpdateTest : public QObject {
   QTemporaryDir work_;
   MemorySecureStore store_;
   QUrl address_service_{QStringLiteral(QUORBIT_IP_SERVICE)};
-  LocalProvider provider_{address_service_.host().toLatin1(), kPublicAddress + '\n'};
+  std::unique_ptr<LocalProvider> provider_;
   QString dig_hosts_;
   QString dig_log_;
   QString script_;
@@ -156,50 +81,9 @@ void FullUpdateTest::initTestCase() {
   set_secure_store(&store_);
   const QString root = work_.path();
 
-  // The fixture folder also holds a curl stand-in; this folder gets every stub but that
-  // one, so the real curl makes the requests.
-  const QString stubs = root + "/bin";
-  QVERIFY(QDir().mkpath(stubs));
-  const QDir fixtures(QStringLiteral(QUORBIT_FIXTURES_BIN));
-  for (const QString& name : fixtures.entryList(QDir::Files))
-    if (name != "curl") QVERIFY(QFile::link(fixtures.filePath(name), stubs + '/' + name));
-  qputenv("PATH", QFile::encodeName(stubs) + ':' + qgetenv("PATH"));
-  const QString curl = tool_path("curl");
-  QVERIFY2(!curl.isEmpty(), "curl is not installed");
-  QVERIFY2(!curl.startsWith(fixtures.path()) && !curl.startsWith(stubs), qPrintable(curl));
-  QCOMPARE(tool_path("dig"), stubs + "/dig");
-
-  // One server certificate for the address service and every provider's update host.
-  QStringList hosts{address_service_.host()};
-  for (const Provider& provider : providers())
-    if (provider.update_host) hosts << QString::fromLatin1(provider.update_host);
-  const QString certificates = root + "/certificates";
-  QVERIFY(QDir().mkpath(certificates));
-  QVERIFY2(make_certificates(certificates, hosts), "openssl could not make the certificates");
-
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  const QList<QSslCertificate> chain =
-      QSslCertificate::fromPath(certificates + "/server.pem", QSsl::Pem);
-  QCOMPARE(chain.size(), 1);
-  const QSslKey key(test_env::read_file(certificates + "/server.key"), QSsl::Ec, QSsl::Pem);
-  QVERIFY(!key.isNull());
-  tls.setLocalCertificate(chain.first());
-  tls.setPrivateKey(key);
-  tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-  QVERIFY(provider_.listen(tls));
-
-  // Every host goes to the local server; a request that hangs fails the test instead.
-  const QString curl_home = root + "/curl";
-  QVERIFY(test_env::write_file(
-      curl_home + "/.curlrc", "connect-to = \"::127.0.0.1:" + QByteArray::number(provider_.port()) +
-                                  "\"\n"
-                                  "connect-timeout = 5\n"
-                                  "max-time = 20\n"
-                                  "noproxy = \"*\"\n"));
-  qputenv("CURL_HOME", QFile::encodeName(curl_home));
-  qputenv("CURL_CA_BUNDLE", QFile::encodeName(certificates + "/ca.pem"));
-  for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-    qunsetenv(proxy);
+  provider_ = https_fixture::start(root, kPublicAddress + '\n');
+  QVERIFY(provider_);
+  QCOMPARE(https_fixture::tool_path("dig"), root + "/bin/dig");
 
   dig_hosts_ = root + "/dig-hosts";
   dig_log_ = root + "/dig-log";
@@ -211,9 +95,9 @@ void FullUpdateTest::initTestCase() {
 }
 
 void FullUpdateTest::init() {
-  provider_.requests.clear();
-  provider_.problems.clear();
-  provider_.handshakes = 0;
+  provider_->requests.clear();
+  provider_->problems.clear();
+  provider_->handshakes = 0;
   QFile::remove(dig_log_);
   QFile::remove(dig_hosts_);
   QFile::remove(script_);
@@ -323,15 +207,15 @@ void FullUpdateTest::update_reaches_the_provider() {
 
   Defaults::standard().set_string(keys::company, company);
   resolve(hostname, resolves_to);
-  provider_.reply = reply;
+  provider_->reply = reply;
   AlertRecorder alerts;
   ViewController controller;
   update_with(controller, hostname, login, password);
 
   const QString fetch =
       "GET " + address_service_.path() + " host=" + address_service_.host() + " authorization=";
-  QVERIFY2(!provider_.requests.isEmpty(), qPrintable(provider_.problems.join("; ")));
-  QCOMPARE(describe(provider_.requests), QStringList({fetch, request}));
+  QVERIFY2(!provider_->requests.isEmpty(), qPrintable(provider_->problems.join("; ")));
+  QCOMPARE(describe(provider_->requests), QStringList({fetch, request}));
 
   QCOMPARE(controller.outlets().status_dot->property("light").toString(), light);
   QCOMPARE(alerts.shown.size(), alert ? 1 : 0);
@@ -348,26 +232,26 @@ void FullUpdateTest::update_reaches_the_provider() {
   QString printed;
   run_shell("/bin/bash " + shell_quote(script_), [&](const QString& piece) { printed += piece; });
   QCOMPARE(printed, QString::fromLatin1(reply));
-  QCOMPARE(provider_.requests.size(), 3);
-  QCOMPARE(describe(provider_.requests.last()), request);
+  QCOMPARE(provider_->requests.size(), 3);
+  QCOMPARE(describe(provider_->requests.last()), request);
 }
 
 // A server whose certificate curl cannot trust gets no request, and the update fails.
 void FullUpdateTest::update_refuses_a_provider_whose_certificate_is_not_trusted() {
   const QString stranger = work_.path() + "/stranger";
   QVERIFY(QDir().mkpath(stranger));
-  QVERIFY(make_certificates(stranger, {}));
+  QVERIFY(https_fixture::make_certificates(stranger, {}));
   EnvironmentChange untrusted("CURL_CA_BUNDLE", QFile::encodeName(stranger + "/ca.pem"));
 
   Defaults::standard().set_string(keys::company, "DuckDNS");
   resolve("quorbit-home", QString::fromLatin1(kPublicAddress));
-  provider_.reply = "OK";
+  provider_->reply = "OK";
   AlertRecorder alerts;
   ViewController controller;
   update_with(controller, "quorbit-home", "", "7f3c2e1a");
 
-  QCOMPARE(provider_.handshakes, 2);  // the fetch and the request both reached the server
-  QCOMPARE(describe(provider_.requests), QStringList());
+  QCOMPARE(provider_->handshakes, 2);  // the fetch and the request both reached the server
+  QCOMPARE(describe(provider_->requests), QStringList());
   // No address was fetched, so even a hostname that resolves cannot confirm the update.
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),
            QString("NSStatusUnavailable"));

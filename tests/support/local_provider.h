@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class LocalProvider {
  public:
@@ -15,15 +18,29 @@ class LocalProvider {
     QByteArray target;  // path and query, as sent
     QByteArray host;
     QByteArray authorization;  // empty when the request carried none
+    QByteArray user_agent;
+    QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case, in order
+    QByteArray body;
+
+    QByteArray header(const QByteArray& lower_case_name) const;
   };
 
-  // Requests for this host get `address`; every other host gets `reply`.
+  struct Response {
+    int status = 200;
+    QByteArray body;
+    QByteArray content_type = "text/plain";
+  };
+
+  // Requests for this host get `address`; every other host gets `reply`, unless a
+  // responder is set. A responder that gives nothing leaves the request unanswered
+  // (the connection stays open), as a provider that never answers does.
   LocalProvider(QByteArray address_host, QByteArray address);
 
   bool listen(const QSslConfiguration& configuration);
   quint16 port() const { return server_.serverPort(); }
 
   QByteArray reply;
+  std::function<std::optional<Response>(const Request&)> responder;
   QList<Request> requests;
   // Connections that reached the TLS handshake, whatever became of them.
   int handshakes = 0;

@@ -3,6 +3,12 @@
 #include <QSslSocket>
 #include <memory>
 
+QByteArray LocalProvider::Request::header(const QByteArray& lower_case_name) const {
+  for (const auto& [name, value] : headers)
+    if (name == lower_case_name) return value;
+  return {};
+}
+
 LocalProvider::LocalProvider(QByteArray address_host, QByteArray address)
     : address_host_(std::move(address_host)), address_(std::move(address)) {
   QObject::connect(&server_, &QSslServer::startedEncryptionHandshake, &server_,
@@ -36,21 +42,39 @@ void LocalProvider::serve(QSslSocket* socket) {
 
     const QList<QByteArray> lines = received->left(end).split('\n');
     const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
-    Request request{request_line.value(0), request_line.value(1), {}, {}};
+    Request request;
+    request.method = request_line.value(0);
+    request.target = request_line.value(1);
+    qsizetype content_length = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const qsizetype colon = lines[i].indexOf(':');
       if (colon < 0) continue;
       const QByteArray name = lines[i].left(colon).trimmed().toLower();
       const QByteArray value = lines[i].mid(colon + 1).trimmed();
+      request.headers.append({name, value});
       if (name == "host") request.host = value;
       if (name == "authorization") request.authorization = value;
+      if (name == "user-agent") request.user_agent = value;
+      if (name == "content-length") content_length = value.toLongLong();
     }
+    // The body may still be on its way.
+    if (received->size() < end + 4 + content_length) return;
+    request.body = received->mid(end + 4, content_length);
     requests << request;
     received->clear();
 
-    const QByteArray& body = request.host.toLower() == address_host_ ? address_ : reply;
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    std::optional<Response> response;
+    if (request.host.toLower() == address_host_)
+      response = Response{200, address_};
+    else if (responder)
+      response = responder(request);
+    else
+      response = Response{200, reply};
+    if (!response) return;
+    socket->write("HTTP/1.1 " + QByteArray::number(response->status) +
+                  " Status\r\nContent-Type: " + response->content_type +
+                  "\r\nContent-Length: " + QByteArray::number(response->body.size()) +
+                  "\r\nConnection: close\r\n\r\n" + response->body);
     socket->disconnectFromHost();
   };
   QObject::connect(socket, &QIODevice::readyRead, socket, read);
