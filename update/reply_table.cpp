@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <array>
 
 namespace {
 
@@ -11,19 +12,32 @@ using K = ReplyKind;
 // Meanings shared by several providers (English translation keys).
 constexpr const char* kProviderTrouble = "The provider has a problem on its side.";
 
-// The five words Quorbit has always counted as success, for every provider.
-#define QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS                                           \
-  {"good", K::Success, ""}, {"nochg", K::Success, ""}, {"not changed", K::Success, ""}, \
-      {"Updated", K::Success, ""}, {                                                    \
-    "OK", K::Success, ""                                                                \
-  }
+// The five words Quorbit has always counted as success, for every provider; each list
+// ends with them.
+constexpr std::array<ReplyWord, 5> kEveryProvidersSuccess{{
+    {"good", K::Success, ""},
+    {"nochg", K::Success, ""},
+    {"not changed", K::Success, ""},
+    {"Updated", K::Success, ""},
+    {"OK", K::Success, ""},
+}};
+
+template <std::size_t N>
+constexpr std::array<ReplyWord, N + 5> then_every_providers_success(
+    const std::array<ReplyWord, N>& own) {
+  std::array<ReplyWord, N + 5> words{};
+  std::size_t at = 0;
+  for (const ReplyWord& word : own) words[at++] = word;
+  for (const ReplyWord& word : kEveryProvidersSuccess) words[at++] = word;
+  return words;
+}
 
 // The dyndns2 protocol's return codes: Dyn (https://help.dyn.com/return-codes/), No-IP
 // (https://www.noip.com/integrate/response), Google Domains' Dynamic DNS API (the same
 // codes plus "badrequest" and "conflict A"/"conflict AAAA"), and the providers that speak
 // the same protocol at /nic/update: Strato, Hurricane Electric and ChangeIP. No-IP: "911"
 // means "retry the update no sooner than 30 minutes".
-constexpr ReplyWord kDynDns2[] = {
+constexpr auto kDynDns2 = then_every_providers_success(std::to_array<ReplyWord>({
     {"badauth", K::Refusal, "The provider refused the login or password. Please check them."},
     {"nohost", K::Refusal,
      "The hostname does not exist in this account. Please check the hostname."},
@@ -53,20 +67,20 @@ constexpr ReplyWord kDynDns2[] = {
      "records with the provider."},
     {"911", K::RetryLater, kProviderTrouble},
     {"dnserr", K::RetryLater, kProviderTrouble},
-    QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS,
-};
+}));
 
 // https://www.duckdns.org/spec.jsp: "A normal good response is OK, a normal bad response
 // is KO".
-constexpr ReplyWord kDuckDns[] = {
+constexpr auto kDuckDns = then_every_providers_success(std::to_array<ReplyWord>({
     {"KO", K::Refusal, "DuckDNS refused the update. Please check the domain and the token."},
-    QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS,
-};
+}));
 
 // https://support.dnsmadeeasy.com/support/solutions/articles/47001122450-dynamic-dns:
 // "success", or an error code; "error-record-ip-same" means the record already holds the
 // address. The account codes come before "error-auth", which they begin with.
-constexpr ReplyWord kDnsMadeEasy[] = {
+// "error-system" is the provider's own failure: it is waited out like dyndns2's "911"
+// instead of stopping updates as a refusal would.
+constexpr auto kDnsMadeEasy = then_every_providers_success(std::to_array<ReplyWord>({
     {"error-record-ip-same", K::Success, ""},
     {"error-auth-suspend", K::Refusal,
      "The provider has suspended this account. Please contact the provider."},
@@ -79,12 +93,11 @@ constexpr ReplyWord kDnsMadeEasy[] = {
      "and the username."},
     {"error-system", K::RetryLater, kProviderTrouble},
     {"success", K::Success, ""},
-    QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS,
-};
+}));
 
 // http://support.easydns.com/tutorials/dynamicUpdateSpecs.php: "NOERROR" on success,
 // "TOOSOON" when updates come faster than the provider allows.
-constexpr ReplyWord kEasyDns[] = {
+constexpr auto kEasyDns = then_every_providers_success(std::to_array<ReplyWord>({
     {"NOACCESS", K::Refusal, "The provider refused the username or password. Please check them."},
     {"NOSERVICE", K::Refusal,
      "Dynamic DNS is not switched on for this domain. Please switch it on with the provider."},
@@ -92,24 +105,22 @@ constexpr ReplyWord kEasyDns[] = {
      "The provider refused a value of the update. Please check the hostname."},
     {"TOOSOON", K::RetryLater, "The provider received updates too quickly."},
     {"NOERROR", K::Success, ""},
-    QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS,
-};
+}));
 
 // https://freedns.afraid.org/dynamic/ (its /nic/update answers in the same words):
 // "Updated 1 host(s) ..." on success, "ERROR: ..." otherwise, and
 // "ERROR: Address 1.2.3.4 has not changed." when the record already holds the address,
 // which therefore comes before "ERROR".
-constexpr ReplyWord kFreeDns[] = {
+constexpr auto kFreeDns = then_every_providers_success(std::to_array<ReplyWord>({
     {"has not changed", K::Success, ""},
     {"ERROR", K::Refusal,
      "FreeDNS refused the update. Please check the username, the password and the "
      "hostname."},
-    QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS,
-};
+}));
 
 // https://developers.cloudflare.com/api/ : every reply is a JSON object whose "success"
 // tells the outcome. The window parses it; the agent's runner matches these words.
-constexpr ReplyWord kCloudFlare[] = {
+constexpr std::array<ReplyWord, 4> kCloudFlare{{
     {"\"success\":false", K::Refusal,
      "CloudFlare refused the request. Please check the e-mail address, the API key (token) "
      "and the root domain."},
@@ -118,9 +129,7 @@ constexpr ReplyWord kCloudFlare[] = {
      "and the root domain."},
     {"\"success\":true", K::Success, ""},
     {"\"success\": true", K::Success, ""},
-};
-
-#undef QUORBIT_EVERY_PROVIDERS_SUCCESS_WORDS
+}};
 
 bool is_word_character(QChar c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
