@@ -155,6 +155,8 @@ class AgentInstallerTest : public QObject {
   void missing_agents_folder_leaves_agent_unloaded();
   void without_user_manager_light_stays_red();
   void shipped_plist_has_the_keys_relied_on();
+  void systemd_quoting_data();
+  void systemd_quoting();
   void installed_unit_runs_the_runner_data();
   void installed_unit_runs_the_runner();
 };
@@ -426,6 +428,31 @@ void AgentInstallerTest::shipped_plist_has_the_keys_relied_on() {
   QCOMPARE(entries.value("StartInterval").first, QString("integer"));
   bool whole = false;
   QVERIFY(entries.value("StartInterval").second.value(0).toLongLong(&whole) > 0 && whole);
+}
+
+void AgentInstallerTest::systemd_quoting_data() {
+  QTest::addColumn<QString>("argument");
+  QTest::addColumn<QString>("quoted");
+  QTest::newRow("plain") << "/home/me/.local/state/quorbit/quorbit-runner"
+                         << "\"/home/me/.local/state/quorbit/quorbit-runner\"";
+  QTest::newRow("blanks, percent, letters outside ASCII")
+      << QStringLiteral("/home/Zoë Smith 100%") << QStringLiteral("\"/home/Zoë Smith 100%%\"");
+  QTest::newRow("specifier") << "/home/%h"
+                             << "\"/home/%%h\"";
+  QTest::newRow("variable") << "/home/$HOME/${USER}"
+                            << "\"/home/$$HOME/$${USER}\"";
+  QTest::newRow("quotes and backslash") << "/home/a\"b\\c'd"
+                                        << "\"/home/a\\\"b\\\\c'd\"";
+  QTest::newRow("control characters") << "/home/a\nb\tc\x7f"
+                                      << "\"/home/a\\x0ab\\x09c\\x7f\"";
+  QTest::newRow("lone semicolon") << ";"
+                                  << "\";\"";
+}
+
+void AgentInstallerTest::systemd_quoting() {
+  QFETCH(QString, argument);
+  QFETCH(QString, quoted);
+  QCOMPARE(systemd_quoted(argument), quoted);
 }
 
 void AgentInstallerTest::installed_unit_runs_the_runner_data() {
