@@ -1,11 +1,65 @@
 #include "agent/agent_installer.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QtNumeric>
 
+#include "agent/agent_state.h"
 #include "agent/status_probes.h"
 #include "exec/command_runner.h"
+#include "exec/shell_quote.h"
 #include "platform/host_profile.h"
+#include "settings/provider_catalogue.h"
+#include "update/reply_table.h"
+
+namespace {
+
+// The largest number of seconds systemd 252 parses as a time span: it counts in
+// microseconds in 64 bits (checked with systemd-analyze timespan).
+constexpr qint64 kMostSystemdSeconds = 18446744073708;
+
+const char* kind_word(ReplyKind kind) {
+  switch (kind) {
+    case ReplyKind::Success:
+      return "success";
+    case ReplyKind::Refusal:
+      return "refusal";
+    case ReplyKind::RetryLater:
+      return "retry-later";
+  }
+  return "neither";
+}
+
+QString bash_words(std::span<const ReplyWord> words) {
+  QStringList items;
+  for (const ReplyWord& entry : words)
+    items << kind_word(entry.kind) << shell_quote(QString::fromUtf8(entry.word));
+  return "words=(" + items.join(' ') + ")";
+}
+
+// One case arm per provider of the reply table, and one for a provider the runner does not
+// know that holds every word.
+QString reply_words_arms() {
+  QStringList arms;
+  QList<ReplyWord> all;
+  for (const Provider& provider : providers()) {
+    const QString name = QString::fromUtf8(provider.identifier);
+    const std::span<const ReplyWord> words = reply_words(name);
+    if (words.empty()) continue;
+    arms << "    " + shell_quote(name) + ") " + bash_words(words) + " ;;";
+    for (const ReplyWord& entry : words) {
+      const bool known = std::any_of(all.begin(), all.end(), [&](const ReplyWord& seen) {
+        return qstrcmp(seen.word, entry.word) == 0;
+      });
+      if (!known) all << entry;
+    }
+  }
+  arms << "    *) " + bash_words(all) + " ;;";
+  return arms.join('\n');
+}
+
+}  // namespace
 
 std::optional<qint64> interval_seconds(const QString& minutes_text) {
   qsizetype digits_from = 0;
@@ -16,18 +70,71 @@ std::optional<qint64> interval_seconds(const QString& minutes_text) {
     const char16_t c = minutes_text.at(i).unicode();
     if (c < u'0' || c > u'9') return std::nullopt;
   }
-  qint64 sign = 1;
-  if (minutes_text.startsWith('-')) sign = -1;
-  // Accumulated with its sign so that the most negative minutes still fit.
+  // Below one minute systemd refuses the timer (or fires it without pause); a text that
+  // only looks negative, like "-0", is no better.
+  if (minutes_text.startsWith('-')) return std::nullopt;
   qint64 minutes = 0;
   for (qsizetype i = digits_from; i < minutes_text.size(); ++i) {
-    const qint64 digit = sign * (minutes_text.at(i).unicode() - u'0');
+    const qint64 digit = minutes_text.at(i).unicode() - u'0';
     if (qMulOverflow(minutes, qint64(10), &minutes)) return std::nullopt;
     if (qAddOverflow(minutes, digit, &minutes)) return std::nullopt;
   }
-  qint64 seconds = 0;
-  if (qMulOverflow(minutes, qint64(60), &seconds)) return std::nullopt;
-  return seconds;
+  if (minutes < 1 || minutes > kMostSystemdSeconds / 60) return std::nullopt;
+  return minutes * 60;
+}
+
+const char* daemon_alert(DaemonResult result) {
+  switch (result) {
+    case DaemonResult::Ran:
+      return nullptr;
+    case DaemonResult::IntervalNotWhole:
+      return "The interval must be a whole number of minutes, at least 1.";
+    case DaemonResult::RunnerNotWritten:
+      return "The background agent could not be written to its folder, so it was not "
+             "installed.";
+  }
+  return nullptr;
+}
+
+QString agent_runner_text(const HostProfile& profile, const QString& template_text) {
+  const QHash<QString, QString> values = {
+      {QStringLiteral("AGENT_SCRIPT"), shell_quote(profile.agent_script_path())},
+      {QStringLiteral("AGENT_STATE"), shell_quote(profile.agent_state_path())},
+      {QStringLiteral("ADDRESS_FETCH"), public_address_fetch_line()},
+      {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
+  };
+  // One pass, so that a filled-in value is never read as a placeholder itself.
+  QString text;
+  qsizetype at = 0;
+  while (at < template_text.size()) {
+    const qsizetype open = template_text.indexOf('@', at);
+    const qsizetype close = open < 0 ? -1 : template_text.indexOf('@', open + 1);
+    if (close < 0) break;
+    const QString name = template_text.mid(open + 1, close - open - 1);
+    if (!values.contains(name)) {
+      text += template_text.mid(at, close - at);
+      at = close;
+      continue;
+    }
+    text += template_text.mid(at, open - at) + values.value(name);
+    at = close + 1;
+  }
+  return text + template_text.mid(at);
+}
+
+bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder) {
+  QFile source(profile.agent_runner_template(bundle_folder));
+  if (!source.open(QIODevice::ReadOnly)) return false;
+  const QString text = agent_runner_text(profile, QString::fromUtf8(source.readAll()));
+  if (!make_agent_folder(profile)) return false;
+  QSaveFile file(profile.agent_runner_path());
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    file.cancelWriting();
+    return false;
+  }
+  file.write(text.toUtf8());
+  return file.commit();
 }
 
 QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
@@ -42,6 +149,8 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
     if (!seconds) co_return DaemonResult::IntervalNotWhole;
+    // An agent without its runner would run a missing file at every interval.
+    if (!write_agent_runner(profile, bundle_folder)) co_return DaemonResult::RunnerNotWritten;
     lines = profile.agent_install_lines(bundle_folder, home, *seconds);
   }
   for (const QString& line : lines) {

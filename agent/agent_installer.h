@@ -10,18 +10,32 @@
 class CommandRunner;
 class HostProfile;
 
-// Minutes as typed -> seconds: an optional sign, then ASCII digits only, times 60, in a
-// signed 64-bit integer. nullopt when the text is not a whole number or the product
-// does not fit.
+// Minutes as typed -> seconds: an optional sign, then ASCII digits only, times 60. nullopt
+// when the text is not a whole number, is below one minute, or gives more seconds than a
+// systemd timer takes.
 std::optional<qint64> interval_seconds(const QString& minutes_text);
 
-enum class DaemonResult { Ran, IntervalNotWhole };
+enum class DaemonResult {
+  Ran,
+  IntervalNotWhole,  // the interval was refused (see interval_seconds); nothing installed
+  RunnerNotWritten,  // the agent runner could not be written; nothing installed
+};
 
-// Runs the agent check, then either the install (the interval is converted first; text
-// that is not a whole number stops it before any file is touched) or the removal (the
-// interval is not looked at). Each step is one command line through the runner; no
-// step's outcome is examined. The caller refreshes the lights afterwards. The runner and
-// the profile must outlive the action.
+// The alert text (an English translation key) for a result that needs one, else nullptr.
+const char* daemon_alert(DaemonResult result);
+
+// The agent runner's text: the template with the agent script's and the state file's paths,
+// the address fetch and the reply table filled in.
+QString agent_runner_text(const HostProfile& profile, const QString& template_text);
+// Writes the runner from the bundle's template beside the agent script (owner-only,
+// replaced whole); false when the template is missing or the file could not be written.
+bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder);
+
+// Runs the agent check, then either the install (the interval is converted and the runner
+// written first; a refused interval or a runner that could not be written stops it before
+// any command runs) or the removal (the interval is not looked at). Each step is one
+// command line through the runner; no step's outcome is examined. The caller refreshes
+// the lights afterwards. The runner and the profile must outlive the action.
 QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
                                             QString bundle_folder, QString home,
                                             QString interval_text);

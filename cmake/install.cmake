@@ -3,7 +3,7 @@
 # entry, icons and the software-centre description, all under the app's id.
 
 install(TARGETS quorbit RUNTIME DESTINATION bin)
-foreach(folder plist systemd)
+foreach(folder agent plist systemd)
   if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${folder})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${folder} DESTINATION share/quorbit)
   endif()

@@ -14,6 +14,19 @@ const QString kPlistName = QStringLiteral("de.velmora.quorbit.plist");
 const QString kServiceName = QStringLiteral("de.velmora.quorbit.service");
 const QString kTimerName = QStringLiteral("de.velmora.quorbit.timer");
 
+const QString kRunnerName = QStringLiteral("quorbit-runner");
+const QString kStateName = QStringLiteral("quorbit-state");
+
+// Text for the replacement part of a sed "s|...|...|" command.
+QString sed_replacement(const QString& text) {
+  QString escaped;
+  for (const QChar c : text) {
+    if (c == '\\' || c == '&' || c == '|') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 QString without_trailing_separator(QString path) {
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
   return path;
@@ -65,11 +78,25 @@ QString HostProfile::state_home() const {
 }
 
 QString HostProfile::agent_script_path() const {
-  if (os_ == Os::MacOS) return QStringLiteral("/usr/local/bin/quorbit");
+  if (os_ == Os::MacOS) return environment_.mac_agent_folder + "/quorbit";
   return state_home() + "/quorbit/quorbit";
 }
 
 bool HostProfile::agent_script_folder_is_private() const { return os_ == Os::Linux; }
+
+QString HostProfile::agent_runner_path() const {
+  const QString script = agent_script_path();
+  return script.left(script.lastIndexOf('/') + 1) + kRunnerName;
+}
+
+QString HostProfile::agent_state_path() const {
+  const QString script = agent_script_path();
+  return script.left(script.lastIndexOf('/') + 1) + kStateName;
+}
+
+QString HostProfile::agent_runner_template(const QString& bundle_folder) const {
+  return resource_path(bundle_folder) + "/agent/" + kRunnerName + ".in";
+}
 
 QString HostProfile::agent_check_line() const {
   if (os_ == Os::MacOS)
@@ -106,6 +133,9 @@ QStringList HostProfile::agent_install_lines(const QString& bundle_folder, const
         "chmod 644 " + installed,
         shell_quote(environment_.plist_buddy) + " -c " +
             shell_quote("Set :StartInterval " + seconds) + " " + installed,
+        // The runner's path has no blanks, so PlistBuddy takes it as one value.
+        shell_quote(environment_.plist_buddy) + " -c " +
+            shell_quote("Set :ProgramArguments:1 " + agent_runner_path()) + " " + installed,
         "launchctl load -w " + installed,
     };
   }
@@ -116,6 +146,14 @@ QStringList HostProfile::agent_install_lines(const QString& bundle_folder, const
       "cp " + shell_quote(resources + "/systemd/" + kServiceName) + " " +
           shell_quote(resources + "/systemd/" + kTimerName) + " " + shell_quote(folder),
       "chmod 644 " + service + " " + timer,
+      // The runner's absolute path, not a specifier: on systemd 252 %S in a user unit is the
+      // configuration folder, not the state folder. Nothing refers to the app's own folder,
+      // so moving or reinstalling the app leaves the agent working.
+      "sed -i " +
+          shell_quote(
+              "s|^ExecStart=.*$|" +
+              sed_replacement("ExecStart=/bin/bash " + systemd_quoted(agent_runner_path())) + "|") +
+          " " + service,
       "sed -i -E " + shell_quote("s/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=" + seconds + "/") +
           " " + timer,
       "systemctl --user daemon-reload",
@@ -187,6 +225,28 @@ QString HostProfile::relaunch_program(const QString& destination) const {
 QStringList HostProfile::relaunch_arguments(const QString& destination) const {
   if (os_ == Os::MacOS) return {destination};
   return {};
+}
+
+QString systemd_quoted(const QString& argument) {
+  // systemd.service(5), "Command lines", and systemd.unit(5), "Specifiers":
+  // https://www.freedesktop.org/software/systemd/man/latest/systemd.service.html#Command%20lines
+  // Inside double quotes systemd still expands "%" specifiers and "$" variables and reads
+  // C escapes; UTF-8 passes unchanged, control characters go in as \xNN.
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : argument) {
+    const char16_t code = c.unicode();
+    if (code == '%')
+      quoted += QStringLiteral("%%");
+    else if (code == '$')
+      quoted += QStringLiteral("$$");
+    else if (code == '\\' || code == '"')
+      quoted += QStringLiteral("\\") + c;
+    else if (code < 0x20 || code == 0x7f)
+      quoted += QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar('0'));
+    else
+      quoted += c;
+  }
+  return quoted + '"';
 }
 
 QString applescript_escaped(const QString& text) {

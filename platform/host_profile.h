@@ -20,6 +20,9 @@ class HostProfile {
     // The macOS Applications folder, with a trailing separator; tests put a temporary
     // folder in its place so that a move never reaches the real one.
     QString mac_applications = QStringLiteral("/Applications/");
+    // The macOS folder of the agent script and its runner; tests put a temporary folder
+    // in its place.
+    QString mac_agent_folder = QStringLiteral("/usr/local/bin");
   };
 
   static Environment process_environment();
@@ -33,6 +36,12 @@ class HostProfile {
   QString agent_script_path() const;
   // Linux keeps the script in a folder of its own that only the user may enter.
   bool agent_script_folder_is_private() const;
+  // What the service manager starts: a runner beside the script that runs it when the
+  // provider needs it, and the record of its runs (and of the window's updates).
+  QString agent_runner_path() const;
+  QString agent_state_path() const;
+  // The runner's template among the app's resources; the install fills it in.
+  QString agent_runner_template(const QString& bundle_folder) const;
 
   static QString agent_label() { return QStringLiteral("de.velmora.quorbit"); }
   // Prints the service manager's lines about the agent; a lone line feed when not loaded.
@@ -71,6 +80,10 @@ class HostProfile {
   Os os_;
   Environment environment_;
 };
+
+// One argument of a systemd Exec line: double-quoted, with the characters systemd would
+// otherwise read as specifiers, variables, escapes or quote ends written out.
+QString systemd_quoted(const QString& argument);
 
 // Escapes text for the inside of an AppleScript string literal.
 QString applescript_escaped(const QString& text);

@@ -54,20 +54,25 @@ QString shipped_text(const QString& relative) {
   return QString::fromUtf8(test_env::read_file(staged(relative)));
 }
 
-// The shipped files as they should look once installed with this interval.
-QStringList expected_installed(Os os, qint64 seconds) {
+// The shipped files as they should look once installed with this interval and this line
+// (macOS: the runner's path) starting the runner.
+QStringList expected_installed(Os os, qint64 seconds, const QString& runner) {
   const QString number = QString::number(seconds);
   if (os == Os::MacOS) {
     QString plist = shipped_text("plist/de.velmora.quorbit.plist");
     plist.replace(QRegularExpression("<integer>[0-9]+</integer>"),
                   "<integer>" + number + "</integer>");
+    plist.replace("<string>/usr/local/bin/quorbit</string>", "<string>" + runner + "</string>");
     return {plist};
   }
+  QString service = shipped_text("systemd/de.velmora.quorbit.service");
+  service.replace(QRegularExpression("^ExecStart=.*$", QRegularExpression::MultilineOption),
+                  runner);
   QString timer = shipped_text("systemd/de.velmora.quorbit.timer");
   timer.replace(
       QRegularExpression("^(OnActiveSec|OnUnitActiveSec)=.*$", QRegularExpression::MultilineOption),
       "\\1=" + number);
-  return {shipped_text("systemd/de.velmora.quorbit.service"), timer};
+  return {service, timer};
 }
 
 // One temporary machine: a bundle, a home folder and the stand-ins' log and state.
@@ -76,13 +81,16 @@ struct Machine {
     root = QDir(folder.path()).filePath(name);
     bundle = root + "/" + name + " Quorbit";
     home = root + "/" + name + " home";
+    mac_bin = root + "/bin";
     log = root + "/stub.log";
     state = root + "/stub.state";
     QDir().mkpath(home);
     const QString resources = profile().resource_path(bundle);
-    const QStringList shipped = os == Os::MacOS ? QStringList{"plist/de.velmora.quorbit.plist"}
-                                                : QStringList{"systemd/de.velmora.quorbit.service",
-                                                              "systemd/de.velmora.quorbit.timer"};
+    QStringList shipped = os == Os::MacOS ? QStringList{"plist/de.velmora.quorbit.plist"}
+                                          : QStringList{"systemd/de.velmora.quorbit.service",
+                                                        "systemd/de.velmora.quorbit.timer"};
+    shipped << "agent/quorbit-runner.in";
+    QDir().mkpath(mac_bin);
     for (const QString& file : shipped)
       test_env::write_file(resources + "/" + file, test_env::read_file(staged(file)));
     if (os == Os::MacOS) QDir().mkpath(home + "/Library/LaunchAgents");
@@ -99,6 +107,7 @@ struct Machine {
     environment.home = home;
     environment.user_name = QStringLiteral("tester");
     environment.plist_buddy = QStringLiteral(QUORBIT_FIXTURES_BIN "/PlistBuddy");
+    environment.mac_agent_folder = mac_bin;
     return HostProfile::for_os(os, environment);
   }
 
@@ -124,7 +133,7 @@ struct Machine {
 
   Os os;
   QTemporaryDir folder;
-  QString root, bundle, home, log, state;
+  QString root, bundle, home, mac_bin, log, state;
   RecordingRunner runner;
 };
 
@@ -144,13 +153,16 @@ class AgentInstallerTest : public QObject {
   void interval_conversion();
   void interval_not_whole_touches_nothing_data();
   void interval_not_whole_touches_nothing();
+  void runner_not_written_installs_nothing();
   void install_then_remove_data();
   void install_then_remove();
   void missing_agents_folder_leaves_agent_unloaded();
   void without_user_manager_light_stays_red();
   void shipped_plist_has_the_keys_relied_on();
-  void installed_units_pass_systemd_verify_data();
-  void installed_units_pass_systemd_verify();
+  void systemd_quoting_data();
+  void systemd_quoting();
+  void installed_unit_runs_the_runner_data();
+  void installed_unit_runs_the_runner();
 };
 
 void AgentInstallerTest::interval_conversion_data() {
@@ -162,12 +174,19 @@ void AgentInstallerTest::interval_conversion_data() {
   QTest::newRow("60") << "60" << Seconds(3600);
   QTest::newRow("1") << "1" << Seconds(60);
   QTest::newRow("+5") << "+5" << Seconds(300);
-  QTest::newRow("-1") << "-1" << Seconds(-60);
-  QTest::newRow("0") << "0" << Seconds(0);
-  QTest::newRow("-0") << "-0" << Seconds(0);
   QTest::newRow("leading zeros") << "0060" << Seconds(3600);
-  QTest::newRow("largest") << QString::number(kMax / 60) << Seconds(kMax / 60 * 60);
-  QTest::newRow("smallest") << QString::number(kMin / 60) << Seconds(kMin / 60 * 60);
+  // The most minutes whose seconds systemd still parses (systemd-analyze timespan
+  // 18446744073708 is the last it takes).
+  QTest::newRow("most systemd takes") << "307445734561" << Seconds(18446744073660);
+  QTest::newRow("more than systemd takes") << "307445734562" << Seconds();
+  QTest::newRow("0") << "0" << Seconds();
+  QTest::newRow("00") << "00" << Seconds();
+  QTest::newRow("-0") << "-0" << Seconds();
+  QTest::newRow("+0") << "+0" << Seconds();
+  QTest::newRow("-1") << "-1" << Seconds();
+  QTest::newRow("-5") << "-5" << Seconds();
+  QTest::newRow("largest 64-bit seconds") << QString::number(kMax / 60) << Seconds();
+  QTest::newRow("smallest 64-bit seconds") << QString::number(kMin / 60) << Seconds();
   QTest::newRow("empty") << "" << Seconds();
   QTest::newRow("space before") << " 5" << Seconds();
   QTest::newRow("space after") << "5 " << Seconds();
@@ -196,7 +215,12 @@ void AgentInstallerTest::interval_conversion() {
 void AgentInstallerTest::interval_not_whole_touches_nothing_data() {
   QTest::addColumn<Os>("os");
   QTest::addColumn<QString>("text");
-  const QStringList texts = {"",
+  const QStringList texts = {"0",
+                             "-0",
+                             "-1",
+                             "-5",
+                             "307445734562",
+                             "",
                              " 5",
                              "5 ",
                              "5.0",
@@ -215,42 +239,63 @@ void AgentInstallerTest::interval_not_whole_touches_nothing() {
   QFETCH(QString, text);
   Machine machine(os);
 
-  QCOMPARE(machine.press(text), DaemonResult::IntervalNotWhole);
+  const DaemonResult result = machine.press(text);
 
+  QCOMPARE(result, DaemonResult::IntervalNotWhole);
+  QCOMPARE(daemon_alert(result), "The interval must be a whole number of minutes, at least 1.");
   QCOMPARE(machine.runner.ran, QStringList{machine.profile().agent_check_line()});
   QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
   for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
+  QVERIFY(!QFile::exists(machine.profile().agent_runner_path()));
   QVERIFY(!QFile::exists(machine.state));
+}
+
+void AgentInstallerTest::runner_not_written_installs_nothing() {
+  // A file where the state folder belongs: no runner can be written, so no agent may be
+  // loaded that would run a missing file.
+  Machine machine(Os::Linux);
+  QVERIFY(test_env::write_file(machine.home + "/.local/state/quorbit", "not a folder"));
+
+  const DaemonResult result = machine.press("60");
+
+  QCOMPARE(result, DaemonResult::RunnerNotWritten);
+  QVERIFY(daemon_alert(result) != nullptr);
+  QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
+  for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
 }
 
 void AgentInstallerTest::install_then_remove_data() {
   QTest::addColumn<Os>("os");
   QTest::addColumn<QString>("name");
+  // The folder name as systemd must read it inside double quotes.
+  QTest::addColumn<QString>("name_in_unit");
   QTest::addColumn<bool>("left_from_before");
   QTest::addColumn<QString>("interval");
   QTest::addColumn<qint64>("seconds");
   for (const auto& [os, system] : {std::pair{Os::MacOS, "macOS"}, std::pair{Os::Linux, "Linux"}}) {
-    QTest::addRow("%s, fresh", system) << os << "plain" << false << "60" << qint64(3600);
-    QTest::addRow("%s, file from before", system) << os << "plain" << true << "+5" << qint64(300);
-    QTest::addRow("%s, odd folder names", system) << os << kOddName << true << "1" << qint64(60);
-    QTest::addRow("%s, negative interval", system) << os << "plain" << false << "-1" << qint64(-60);
-    QTest::addRow("%s, zero interval", system) << os << "plain" << false << "0" << qint64(0);
+    QTest::addRow("%s, fresh", system) << os << "plain"
+                                       << "plain" << false << "60" << qint64(3600);
+    QTest::addRow("%s, file from before", system) << os << "plain"
+                                                  << "plain" << true << "+5" << qint64(300);
+    QTest::addRow("%s, odd folder names", system)
+        << os << kOddName << QStringLiteral("Dyn DNS Ärger 100%% it's $$(echo x) `y`") << true
+        << "1" << qint64(60);
   }
 }
 
 void AgentInstallerTest::install_then_remove() {
   QFETCH(Os, os);
   QFETCH(QString, name);
+  QFETCH(QString, name_in_unit);
   QFETCH(bool, left_from_before);
   QFETCH(QString, interval);
   QFETCH(qint64, seconds);
   Machine machine(os, name);
   const HostProfile profile = machine.profile();
   const QStringList installed = machine.installed();
-  // Linux keeps the agent script in the home folder, where the test can watch it.
   const QString script = profile.agent_script_path();
-  const bool script_is_ours = script.startsWith(machine.home);
-  if (script_is_ours) QVERIFY(test_env::write_file(script, "curl -s 'https://example.invalid'\n"));
+  QVERIFY(test_env::write_file(script, "curl -s 'https://example.invalid'"));
   if (left_from_before) {
     for (const QString& file : installed) {
       QVERIFY(test_env::write_file(file, "left from an older version\n"));
@@ -260,11 +305,19 @@ void AgentInstallerTest::install_then_remove() {
 
   QCOMPARE(machine.press(interval), DaemonResult::Ran);
 
-  const QStringList expected = expected_installed(os, seconds);
+  const QString runner = os == Os::MacOS ? machine.root + "/bin/quorbit-runner"
+                                         : machine.home + "/.local/state/quorbit/quorbit-runner";
+  const QString start = os == Os::MacOS ? runner
+                                        : "ExecStart=/bin/bash \"" + machine.folder.path() + "/" +
+                                              name_in_unit + "/" + name_in_unit +
+                                              " home/.local/state/quorbit/quorbit-runner\"";
+  const QStringList expected = expected_installed(os, seconds, start);
   for (qsizetype i = 0; i < installed.size(); ++i) {
     QCOMPARE(QString::fromUtf8(test_env::read_file(installed[i])), expected[i]);
     QCOMPARE(test_env::mode_of(installed[i]), 0644);
   }
+  QVERIFY(test_env::read_file(runner).startsWith("#!/bin/bash\n"));
+  QCOMPARE(test_env::mode_of(runner), 0700);
   // The stand-in kept what it loaded: the interval was in place before the agent started.
   QCOMPARE(QString::fromUtf8(test_env::read_file(machine.state)), expected.last());
   const QString interval_command = "Set :StartInterval " + QString::number(seconds);
@@ -272,6 +325,8 @@ void AgentInstallerTest::install_then_remove() {
       os == Os::MacOS
           ? QList<QStringList>{machine.check_call(),
                                {"PlistBuddy", "-c", interval_command, installed[0]},
+                               {"PlistBuddy", "-c", "Set :ProgramArguments:1 " + runner,
+                                installed[0]},
                                {"launchctl", "load", "-w", installed[0]}}
           : QList<QStringList>{machine.check_call(),
                                {"systemctl", "--user", "daemon-reload"},
@@ -293,8 +348,11 @@ void AgentInstallerTest::install_then_remove() {
                                {"systemctl", "--user", "daemon-reload"}};
   QCOMPARE(machine.calls(), remove_calls);
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, profile)), Light::Red);
-  for (const QString& line : machine.runner.ran) QVERIFY2(!line.contains(script), qPrintable(line));
-  if (script_is_ours) QVERIFY(QFile::exists(script));
+  // The script is the window's: neither step names it, and it outlives the agent.
+  const QRegularExpression names_script(QRegularExpression::escape(script) + "(?!-runner)");
+  for (const QString& line : machine.runner.ran)
+    QVERIFY2(!names_script.match(line).hasMatch(), qPrintable(line));
+  QCOMPARE(test_env::read_file(script), QByteArray("curl -s 'https://example.invalid'"));
 }
 
 void AgentInstallerTest::missing_agents_folder_leaves_agent_unloaded() {
@@ -376,20 +434,50 @@ void AgentInstallerTest::shipped_plist_has_the_keys_relied_on() {
   QVERIFY(entries.value("StartInterval").second.value(0).toLongLong(&whole) > 0 && whole);
 }
 
-void AgentInstallerTest::installed_units_pass_systemd_verify_data() {
+void AgentInstallerTest::systemd_quoting_data() {
+  QTest::addColumn<QString>("argument");
+  QTest::addColumn<QString>("quoted");
+  QTest::newRow("plain") << "/home/me/.local/state/quorbit/quorbit-runner"
+                         << "\"/home/me/.local/state/quorbit/quorbit-runner\"";
+  QTest::newRow("blanks, percent, letters outside ASCII")
+      << QStringLiteral("/home/Zoë Smith 100%") << QStringLiteral("\"/home/Zoë Smith 100%%\"");
+  QTest::newRow("specifier") << "/home/%h"
+                             << "\"/home/%%h\"";
+  QTest::newRow("variable") << "/home/$HOME/${USER}"
+                            << "\"/home/$$HOME/$${USER}\"";
+  QTest::newRow("quotes and backslash") << "/home/a\"b\\c'd"
+                                        << "\"/home/a\\\"b\\\\c'd\"";
+  QTest::newRow("control characters") << "/home/a\nb\tc\x7f"
+                                      << "\"/home/a\\x0ab\\x09c\\x7f\"";
+  QTest::newRow("lone semicolon") << ";"
+                                  << "\";\"";
+}
+
+void AgentInstallerTest::systemd_quoting() {
+  QFETCH(QString, argument);
+  QFETCH(QString, quoted);
+  QCOMPARE(systemd_quoted(argument), quoted);
+}
+
+void AgentInstallerTest::installed_unit_runs_the_runner_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("interval");
   QTest::newRow("hourly") << "plain"
                           << "60";
-  QTest::newRow("every minute, odd folder names") << kOddName << "1";
+  // Blanks, a percent sign, both quotes, a backslash and letters outside ASCII: each means
+  // something to systemd's unit parser.
+  QTest::newRow("every minute, odd folder names")
+      << QStringLiteral("Zoë \"Q\" O'Neil 100%h ü \\ x") << "1";
 }
 
-void AgentInstallerTest::installed_units_pass_systemd_verify() {
+void AgentInstallerTest::installed_unit_runs_the_runner() {
   QFETCH(QString, name);
   QFETCH(QString, interval);
   const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
   if (analyze.isEmpty()) QSKIP("systemd-analyze is not installed (package systemd)");
   Machine machine(Os::Linux, name);
+  const QString state_folder = machine.home + "/.local/state/quorbit";
+  QVERIFY(test_env::write_file(state_folder + "/quorbit", "printf 'good %s' from-the-script"));
   QCOMPARE(machine.press(interval), DaemonResult::Ran);
   const QStringList installed = machine.installed();
   for (const QString& file : installed) QVERIFY2(QFile::exists(file), qPrintable(file));
@@ -401,15 +489,58 @@ void AgentInstallerTest::installed_units_pass_systemd_verify() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("XDG_RUNTIME_DIR", runtime.path());
   environment.insert("SYSTEMD_LOG_COLOR", "0");
-  QProcess verify;
-  verify.setProcessEnvironment(environment);
-  verify.setProcessChannelMode(QProcess::MergedChannels);
-  verify.start(analyze, QStringList{"--user", "verify"} + installed);
-  QVERIFY(verify.waitForFinished(60000));
-  const QString output = QString::fromUtf8(verify.readAll());
-  QVERIFY2(output.isEmpty(), qPrintable(output));
-  QCOMPARE(verify.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(verify.exitCode(), 0);
+  const auto verify = [&](const QProcessEnvironment& with, QByteArray* dump) {
+    QProcess process;
+    process.setProcessEnvironment(with);
+    if (!dump) process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(analyze, QStringList{"--user", "verify"} + installed);
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray output = process.readAllStandardOutput();
+    if (dump)
+      *dump = output;
+    else
+      QVERIFY2(output.isEmpty(), output.constData());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+  };
+  verify(environment, nullptr);
+  if (QTest::currentTestFailed()) return;
+
+  // At debug level verify prints each unit as systemd loaded it, the command line in shell
+  // syntax: bash splits it into the arguments systemd will start the service with.
+  QProcessEnvironment debug = environment;
+  debug.insert("SYSTEMD_LOG_LEVEL", "debug");
+  QByteArray dump;
+  verify(debug, &dump);
+  if (QTest::currentTestFailed()) return;
+  const qsizetype exec_start = dump.indexOf("-> ExecStart:");
+  QVERIFY2(exec_start >= 0, dump.constData());
+  const QByteArray marker = "Command Line: ";
+  const qsizetype from = dump.indexOf(marker, exec_start) + marker.size();
+  const QString command_line = QString::fromUtf8(dump.mid(from, dump.indexOf('\n', from) - from));
+  QProcess split;
+  split.start("/bin/bash", {"-c", "printf '%s\\0' " + command_line});
+  QVERIFY(split.waitForFinished(10000));
+  QStringList arguments = QString::fromUtf8(split.readAllStandardOutput()).split(QChar(0));
+  arguments.removeLast();
+  const QString runner =
+      machine.folder.path() + "/" + name + "/" + name + " home/.local/state/quorbit/quorbit-runner";
+  QCOMPARE(arguments, QStringList({"/bin/bash", runner}));
+
+  // Started that way, the runner fetches the address (the curl stand-in answers) and runs
+  // the script beside it.
+  const QString curl_arguments = machine.root + "/curl-arguments";
+  QProcessEnvironment agent = QProcessEnvironment::systemEnvironment();
+  agent.insert("QUORBIT_CURL_ARGS", curl_arguments);
+  agent.insert("QUORBIT_CURL_REPLY", "203.0.113.7");
+  QProcess run;
+  run.setProcessEnvironment(agent);
+  run.start(arguments.first(), arguments.mid(1));
+  QVERIFY(run.waitForFinished(30000));
+  QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
+           "sent for 203.0.113.7: the provider replied \"good from-the-script\" (success)\n");
+  QVERIFY(test_env::read_file(state_folder + "/quorbit-state")
+              .contains("\nreply=good from-the-script\n"));
 }
 
 QTEST_GUILESS_MAIN(AgentInstallerTest)

@@ -190,7 +190,7 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed() {
       update_command(provider, values.hostname, values.login, values.password, values.optional);
   QVERIFY(line);
   CapturingRunner runner;
-  runner.run_command(*line);
+  QCoro::waitFor(runner.run_command(*line));
 
   QVERIFY2(provider_->requests.size() == 1,
            qPrintable(QString::number(provider_->requests.size()) + " requests; " +
@@ -215,7 +215,7 @@ void RequestsTest::requests_name_quorbit_data() {
 void RequestsTest::requests_name_quorbit() {
   QFETCH(QString, line);
   CapturingRunner runner;
-  runner.run_command(line);
+  QCoro::waitFor(runner.run_command(line));
   QCOMPARE(provider_->requests.size(), 1);
   QCOMPARE(provider_->requests.first().user_agent, QByteArray("Quorbit/1.0.0 quorbit@velmora.de"));
 }
@@ -229,7 +229,7 @@ void RequestsTest::a_provider_that_never_answers_ends_within_the_limit() {
   CapturingRunner runner;
   QElapsedTimer clock;
   clock.start();
-  runner.run_command(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", ""));
+  QCoro::waitFor(runner.run_command(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", "")));
   const qint64 elapsed = clock.elapsed();
 
   QCOMPARE(provider_->requests.size(), 1);

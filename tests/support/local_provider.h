@@ -37,6 +37,8 @@ class LocalProvider {
   LocalProvider(QByteArray address_host, QByteArray address);
 
   bool listen(const QSslConfiguration& configuration);
+  // What the address service's host answers from now on.
+  void set_address(QByteArray address) { address_ = std::move(address); }
   quint16 port() const { return server_.serverPort(); }
 
   QByteArray reply;

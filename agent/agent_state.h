@@ -1,0 +1,50 @@
+// The record of the background agent's last run and of the provider's last reply: a small
+// file beside the agent script, written by the agent runner and by the window's update.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "update/reply_table.h"
+
+class HostProfile;
+
+struct AgentState {
+  // What the last run did: sent the line, or why it sent nothing.
+  enum class Action { Sent, Skipped, Stopped, Waiting, NoAddress, NoScript };
+
+  QDateTime time;
+  Action action = Action::Sent;
+  bool from_window = false;
+  QString address;  // fetched on that run; empty when the run fetched none
+  QString provider;
+  // The provider's last reply and what it meant; kept over runs that send nothing.
+  QString reply;
+  ReplyJudgement::Verdict verdict = ReplyJudgement::Verdict::NoAnswer;
+  QDateTime reply_time;
+  // The address the provider last accepted, and when; empty after any other reply.
+  QString accepted_address;
+  QDateTime accepted_time;
+};
+
+// nullopt when there is no record or it cannot be read.
+std::optional<AgentState> read_agent_state(const HostProfile& profile);
+
+// Records an update from the window, so that the agent neither repeats an accepted update
+// nor retries a refused line. Call it after the agent script was written. Replaces the
+// record whole; false when it could not be written.
+bool record_update(const HostProfile& profile, const QDateTime& time, const QString& address,
+                   const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider);
+
+// The line under the agent light: when the last run was, its address and the provider's
+// reply, or that the agent stopped after a refusal and what to do. Times as given.
+QString agent_state_text(const std::optional<AgentState>& state);
+
+// What the runner compares to tell a new agent script from the one a reply was for: the
+// output of POSIX cksum for the bytes ("CRC SIZE").
+QString script_fingerprint(const QByteArray& bytes);
+
+// Creates the agent script's folder (owner-only on Linux) when it is missing.
+bool make_agent_folder(const HostProfile& profile);
