@@ -207,5 +207,17 @@
         <source>Version </source>
         <translation>Version </translation>
     </message>
+    <message>
+        <source>I can move myself to the Applications folder in your home folder (%1) if you'd like.</source>
+        <translation>Ich kann mich selbst in den Programme-Ordner in Ihrem Benutzerordner (%1) verschieben, wenn Sie möchten.</translation>
+    </message>
+    <message>
+        <source>I can move myself to the Applications folder if you'd like.</source>
+        <translation>Ich kann mich selbst in den Programme-Ordner verschieben, wenn Sie möchten.</translation>
+    </message>
+    <message>
+        <source>This will keep your Downloads folder uncluttered.</source>
+        <translation>So bleibt Ihr Download-Ordner aufgeräumt.</translation>
+    </message>
 </context>
 </TS>
