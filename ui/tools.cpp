@@ -1,5 +1,6 @@
 #include "ui/tools.h"
 
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,10 +56,10 @@ class Tools::ActionScope {
 
 Tools::Tools(QObject* parent)
     : QObject(parent),
-      view_(new QWidget),
+      view_(new QDialog),
       runner_([this](const QString& piece) { append_output(piece); }) {
   Ui::Tools interface;
-  interface.setupUi(view_);
+  interface.setupUi(static_cast<QDialog*>(view_.data()));
   view_->setAttribute(Qt::WA_DeleteOnClose);
   output_window = interface.output_window;
   show_ip_bt = interface.show_ip_bt;

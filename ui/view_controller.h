@@ -39,6 +39,11 @@ class ViewController : public QObject {
     QPointer<QLineEdit> interval_field;
     QPointer<QPushButton> daemon_button;
     QPointer<QLineEdit> real_ip;
+    // Beside the lights: the last update's outcome and the agent's last run; under the
+    // password, why it may not be kept. Filled by the status and password code.
+    QPointer<QLabel> status_text;
+    QPointer<QLabel> agent_run_text;
+    QPointer<QLabel> password_note;
   };
 
   // Without a runner the real shell runner is used.

@@ -219,5 +219,45 @@
         <source>This will keep your Downloads folder uncluttered.</source>
         <translation>So bleibt Ihr Download-Ordner aufgeräumt.</translation>
     </message>
+    <message>
+        <source>Checking the DNS record…</source>
+        <translation>DNS-Eintrag wird geprüft …</translation>
+    </message>
+    <message>
+        <source>Checking the background agent…</source>
+        <translation>Hintergrunddienst wird geprüft …</translation>
+    </message>
+    <message>
+        <source>The record does not point at this machine's address</source>
+        <translation>Der Eintrag zeigt nicht auf die Adresse dieses Computers</translation>
+    </message>
+    <message>
+        <source>The record points at this machine's address</source>
+        <translation>Der Eintrag zeigt auf die Adresse dieses Computers</translation>
+    </message>
+    <message>
+        <source>The record points at %1</source>
+        <translation>Der Eintrag zeigt auf %1</translation>
+    </message>
+    <message>
+        <source>The background agent is loaded</source>
+        <translation>Der Hintergrunddienst ist geladen</translation>
+    </message>
+    <message>
+        <source>The background agent is not loaded</source>
+        <translation>Der Hintergrunddienst ist nicht geladen</translation>
+    </message>
+    <message>
+        <source>DNS record</source>
+        <translation>DNS-Eintrag</translation>
+    </message>
+    <message>
+        <source>Background agent</source>
+        <translation>Hintergrunddienst</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
 </context>
 </TS>
