@@ -105,27 +105,36 @@ void AppWindowTests::keys_open_windows() {
 
 void AppWindowTests::quit_key_data() {
   QTest::addColumn<QString>("from");
-  QTest::addColumn<bool>("main_closed");
-  QTest::newRow("main window") << "MainWindow" << false;
-  QTest::newRow("Tools") << "Tools" << false;
-  QTest::newRow("About") << "About" << false;
-  QTest::newRow("Tools, main window closed") << "Tools" << true;
-  QTest::newRow("About, main window closed") << "About" << true;
+  QTest::addColumn<bool>("others_closed");  // only `from` is left open
+  QTest::addColumn<QKeySequence>("keys");
+  const QKeySequence quit(QStringLiteral("Ctrl+Q"));
+  QTest::newRow("main window") << "MainWindow" << false << quit;
+  QTest::newRow("Tools") << "Tools" << false << quit;
+  QTest::newRow("About") << "About" << false << quit;
+  QTest::newRow("Tools, the last window") << "Tools" << true << quit;
+  QTest::newRow("About, the last window") << "About" << true << quit;
+  // Closing the last window quits as well, from the keyboard too.
+  QTest::newRow("Escape in About, the last window")
+      << "About" << true << QKeySequence(Qt::Key_Escape);
+  QTest::newRow("Escape in Tools, the last window")
+      << "Tools" << true << QKeySequence(Qt::Key_Escape);
 }
 
 void AppWindowTests::quit_key() {
   QFETCH(QString, from);
-  QFETCH(bool, main_closed);
+  QFETCH(bool, others_closed);
+  QFETCH(QKeySequence, keys);
   AppDelegate delegate;
   QMainWindow* main_window = open_all(delegate);
-  if (main_closed) main_window->close();
   QWidget* source = window_named(from, main_window);
   QVERIFY(source);
+  if (others_closed)
+    for (const QString& other : {"MainWindow", "Tools", "About"})
+      if (other != from) window_named(other, main_window)->close();
 
   // Quitting ends the main loop; only a loop that runs can be ended.
   bool pressed = false;
-  QTimer::singleShot(0,
-                     [&] { pressed = press_in(source, QKeySequence(QStringLiteral("Ctrl+Q"))); });
+  QTimer::singleShot(0, [&] { pressed = press_in(source, keys); });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
   QCOMPARE(QApplication::exec(), 0);
   QVERIFY(pressed);
