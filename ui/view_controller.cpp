@@ -84,7 +84,11 @@ void hold_label_column(QFormLayout* form) {
     widest = std::max(widest, probe->sizeHint().width());
   }
   probe->setText(shown);
-  for (QLabel* label : labels) label->setMinimumWidth(widest);
+  // A label now fills the column, so its text keeps the column's alignment itself.
+  for (QLabel* label : labels) {
+    label->setMinimumWidth(widest);
+    label->setAlignment(form->labelAlignment());
+  }
 }
 
 // A screen reader announces a field by its accessible name; it must say what the

@@ -44,14 +44,6 @@
         <translation>Logo des Anbieters</translation>
     </message>
     <message>
-        <source>DNS status</source>
-        <translation>DNS-Status</translation>
-    </message>
-    <message>
-        <source>Daemon status</source>
-        <translation>Dienst-Status</translation>
-    </message>
-    <message>
         <source>E-mail address</source>
         <translation>E-Mail-Adresse</translation>
     </message>
