@@ -1,8 +1,8 @@
 #include "ui/tools.h"
 
-#include <QDialog>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -56,10 +56,10 @@ class Tools::ActionScope {
 
 Tools::Tools(QObject* parent)
     : QObject(parent),
-      view_(new QDialog),
+      view_(new QMainWindow),
       runner_([this](const QString& piece) { append_output(piece); }) {
   Ui::Tools interface;
-  interface.setupUi(static_cast<QDialog*>(view_.data()));
+  interface.setupUi(static_cast<QMainWindow*>(view_.data()));
   view_->setAttribute(Qt::WA_DeleteOnClose);
   output_window = interface.output_window;
   show_ip_bt = interface.show_ip_bt;

@@ -116,8 +116,6 @@ void AppWindowTests::quit_key_data() {
   // Closing the last window quits as well, from the keyboard too.
   QTest::newRow("Escape in About, the last window")
       << "About" << true << QKeySequence(Qt::Key_Escape);
-  QTest::newRow("Escape in Tools, the last window")
-      << "Tools" << true << QKeySequence(Qt::Key_Escape);
 }
 
 void AppWindowTests::quit_key() {
