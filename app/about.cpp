@@ -1,5 +1,6 @@
 #include "app/about.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QLocale>
 #include <QPushButton>
@@ -16,11 +17,11 @@ About::About(QObject* parent)
 
 About::About(std::optional<QString> app_version, std::function<QDate()> today, QObject* parent)
     : QObject(parent),
-      view_(new QWidget),
+      view_(new QDialog),
       appVersion_(std::move(app_version)),
       today_(std::move(today)) {
   Ui::About form;
-  form.setupUi(view_);
+  form.setupUi(static_cast<QDialog*>(view_.data()));
   localize_widgets(view_);
   view_->setWindowTitle(localized(view_->windowTitle()));
   view_->setAttribute(Qt::WA_DeleteOnClose);

@@ -16,15 +16,41 @@
 
 namespace {
 
+// A window without the menu bar still answers the menu's keys, so Quit, Tools and About
+// work from whichever window has the focus, also once the main window is closed. The
+// keys are the main window's own, as its interface file gives them.
+void add_menu_shortcuts(QWidget* window, AppDelegate& delegate) {
+  const QMainWindow* main_window =
+      delegate.view_controller() ? delegate.view_controller()->view() : nullptr;
+  if (!main_window) return;
+  const auto add = [&](const char* name) -> QAction* {
+    const auto* menu_action = main_window->findChild<QAction*>(QString::fromLatin1(name));
+    if (!menu_action) return nullptr;
+    auto* action = new QAction(menu_action->text(), window);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(menu_action->shortcuts());
+    window->addAction(action);
+    return action;
+  };
+  if (QAction* action = add("quit_action"))
+    QObject::connect(action, &QAction::triggered, &delegate, &AppDelegate::quit,
+                     Qt::QueuedConnection);
+  if (QAction* action = add("tools_action"))
+    QObject::connect(action, &QAction::triggered, &delegate, &AppDelegate::show_tools);
+  if (QAction* action = add("about_action"))
+    QObject::connect(action, &QAction::triggered, &delegate, &AppDelegate::show_about);
+}
+
 // Brings a window to the front, creating its controller the first time.
 template <typename Controller>
-void present(QPointer<Controller>& controller) {
+void present(QPointer<Controller>& controller, AppDelegate& delegate) {
   if (!controller || !controller->view()) {
     delete controller.data();
     controller = new Controller();
     // The controller lives as long as its top-level window.
     QObject::connect(controller->view(), &QObject::destroyed, controller.data(),
                      &QObject::deleteLater);
+    add_menu_shortcuts(controller->view(), delegate);
   }
   QWidget* window = controller->view();
   window->show();
@@ -89,6 +115,6 @@ void AppDelegate::applicationWillTerminate() {
   Defaults::standard().remove(keys::hostname_tools);
 }
 
-void AppDelegate::show_tools() { present(tools_); }
+void AppDelegate::show_tools() { present(tools_, *this); }
 
-void AppDelegate::show_about() { present(about_); }
+void AppDelegate::show_about() { present(about_, *this); }

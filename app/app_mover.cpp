@@ -1,9 +1,12 @@
 #include "app/app_mover.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -65,6 +68,45 @@ bool copy_item(const QString& source, const QString& destination) {
   return QFile::copy(source, destination) && QFile::setPermissions(destination, info.permissions());
 }
 
+// A Linux copy is a prefix (bin/, share/) that may be shared with other programs, such as
+// ~/.local or /usr/local. Only a prefix that holds nothing but our installed files is the
+// app's own and may move as a whole; a build tree holds more and stays put too.
+bool holds_only_the_app(const QString& bundle_path, const HostProfile& profile) {
+  const QFileInfo folder(bundle_path);
+  if (!folder.isDir() || folder.isSymLink()) return false;
+  const QFileInfo executable(profile.executable_in_bundle(bundle_path));
+  if (!executable.isFile() || executable.isSymLink()) return false;
+
+  const QString root = bundle_path + '/';
+  const auto relative = [&root](const QString& path) {
+    return QRegularExpression::escape(path.mid(root.size()));
+  };
+  const QString id = QRegularExpression::escape(HostProfile::agent_label());
+  // Everything below the resource folder is ours; elsewhere only the files the install
+  // lays out under the app's id, and the folders that lead to them.
+  const QRegularExpression ours(
+      QStringLiteral("^(?:%1(?:/.*)?|%2"
+                     "|share/applications/%3\\.desktop"
+                     "|share/metainfo/%3\\.metainfo\\.xml"
+                     "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+)$")
+          .arg(relative(profile.resource_path(bundle_path)), relative(executable.filePath()), id));
+  const QRegularExpression our_folders(QStringLiteral(
+      "^(?:bin|share|share/applications|share/metainfo|share/icons|share/icons/hicolor"
+      "|share/icons/hicolor/[^/]+|share/icons/hicolor/[^/]+/apps)$"));
+
+  QDirIterator it(bundle_path,
+                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next().mid(root.size());
+    const QFileInfo info = it.fileInfo();
+    if (ours.match(path).hasMatch()) continue;
+    if (info.isDir() && !info.isSymLink() && our_folders.match(path).hasMatch()) continue;
+    return false;
+  }
+  return true;
+}
+
 bool start_detached(const QString& program, const QStringList& arguments) {
   // The old working folder may be the one just removed.
   return QProcess::startDetached(program, arguments, QDir::homePath());
@@ -87,12 +129,11 @@ void AppMover::move_to_applications() {
   const QString& bundle_path = bundle_.bundle_path();
   const QString& bundle_name = bundle_.name();
 
-  // A renamed folder, or a system-wide install such as /usr, holds no bundle name:
-  // there is nothing that could be moved as a whole.
-  const qsizetype name_at =
-      bundle_name.isEmpty() ? -1 : bundle_path.indexOf(bundle_name, 0, Qt::CaseSensitive);
-  if (name_at < 0) return;
-  const QString file_name = bundle_path.mid(name_at);
+  // Only the bundle's own folder moves, so only its own name counts: a parent that
+  // carries the name (a home folder, a clone of the sources) says nothing about what
+  // lies below it. A renamed folder, or a prefix such as /usr, is not ours to move.
+  const QString file_name = QFileInfo(bundle_path).fileName();
+  if (bundle_name.isEmpty() || !file_name.contains(bundle_name, Qt::CaseSensitive)) return;
 
   if (bundle_path.contains(QStringLiteral("/Applications/"))) return;
   Defaults& defaults = Defaults::standard();
@@ -102,13 +143,12 @@ void AppMover::move_to_applications() {
   // A bundle that holds the Applications folder would be copied into itself and then
   // removed together with the copy.
   if (destination == bundle_path || destination.startsWith(bundle_path + '/')) return;
+  if (profile_.os() == HostProfile::Os::Linux && !holds_only_the_app(bundle_path, profile_)) return;
 
   Alert offer;
   offer.style = Alert::Style::Informational;
   offer.message = localized("Move to Applications folder?");
-  offer.informative = localized(
-      "I can move myself to the Applications folder if you'd like. This will keep your "
-      "Downloads folder uncluttered.");
+  offer.informative = offer_text();
   // The app's own icon, as a desktop shows it on an app's questions.
   offer.icon_name = QStringLiteral("AppLogo");
   offer.shows_suppression = true;
@@ -131,14 +171,48 @@ void AppMover::move_to_applications() {
   terminate_(0);
 }
 
+QString AppMover::offer_text() const {
+  // The user's own Applications folder is no fixed place, so the text names it.
+  QString text =
+      profile_.os() == HostProfile::Os::Linux
+          ? localized(
+                "I can move myself to the Applications folder in your home "
+                "folder (%1) if you'd like.")
+                .arg(QDir::toNativeSeparators(QDir::cleanPath(profile_.applications_folder())))
+          : localized("I can move myself to the Applications folder if you'd like.");
+  const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (!downloads.isEmpty() && QDir::cleanPath(QFileInfo(bundle_.bundle_path()).absolutePath()) ==
+                                  QDir::cleanPath(downloads))
+    text += ' ' + localized("This will keep your Downloads folder uncluttered.");
+  return text;
+}
+
 bool AppMover::is_administrator() const { return run_shell(profile_.administrator_check_line()); }
 
 bool AppMover::move_directly(const QString& destination) const {
   // The user's own Applications folder may not exist yet; the system one always does.
   if (!QDir().mkpath(profile_.applications_folder())) return false;
   if (item_exists(QFileInfo(destination)) && !remove_item(destination)) return false;
-  if (!copy_item(bundle_.bundle_path(), destination)) return false;
-  return remove_item(bundle_.bundle_path());
+  const QString& source = bundle_.bundle_path();
+  if (!copy_item(source, destination)) return false;
+
+  // Emptying the source first and then finding that its folder cannot leave its parent
+  // would lose the app. Renaming it aside is one step that a protected parent (or a
+  // read-only volume) refuses before anything in the source is touched.
+  const QFileInfo source_info(source);
+  QString aside;
+  for (int attempt = 0; aside.isEmpty() || item_exists(QFileInfo(aside)); ++attempt) {
+    if (attempt == 100) return false;
+    aside = source_info.absolutePath() + "/." + source_info.fileName() + ".moved-" +
+            QString::number(attempt);
+  }
+  std::error_code error;
+  std::filesystem::rename(native_path(source), native_path(aside), error);
+  if (error) return false;
+  // The copy is complete and the source is out of the way; what cannot be removed of
+  // it is left behind hidden rather than keeping the app from starting.
+  remove_item(aside);
+  return true;
 }
 
 bool AppMover::move_with_privileges(const QString& destination) const {

@@ -1,5 +1,5 @@
-// Offers at launch to move the app into the Applications folder, moves it and starts
-// the moved copy.
+// Offers at launch to move the app's own folder into the Applications folder, moves it
+// and starts the moved copy.
 #pragma once
 
 #include <QString>
@@ -25,6 +25,7 @@ class AppMover {
   void move_to_applications();
 
  private:
+  QString offer_text() const;
   bool is_administrator() const;
   bool move_directly(const QString& destination) const;
   bool move_with_privileges(const QString& destination) const;

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "build_config.h"
 
 namespace {
+
+constexpr int kUsageError = 2;  // the usual status for a command line that makes no sense
 
 void print_version() {
   const char* version = QUORBIT_VERSION;
@@ -15,16 +18,43 @@ void print_version() {
     std::printf("Quorbit\n");
 }
 
-void print_help() {
-  std::printf(
-      "Usage: quorbit [--help | --version]\n"
-      "\n"
-      "Keeps one dynamic-DNS hostname pointed at this computer's public IPv4 address.\n"
-      "Without an option Quorbit opens its window.\n"
-      "\n"
-      "Options:\n"
-      "  -h, --help     Show this help and exit.\n"
-      "  -v, --version  Show the version and exit.\n");
+void print_help(std::FILE* stream) {
+  std::fprintf(stream,
+               "Usage: quorbit [--help | --version]\n"
+               "\n"
+               "Keeps one dynamic-DNS hostname pointed at this computer's public IPv4 address.\n"
+               "Without an option Quorbit opens its window.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     Show this help and exit.\n"
+               "  -v, --version  Show the version and exit.\n"
+               "\n"
+               "Qt's own options (-platform, -style, -reverse, ...) are accepted too.\n");
+}
+
+int usage_error(const char* problem, const char* argument) {
+  std::fprintf(stderr, "quorbit: %s '%s'\n\n", problem, argument);
+  print_help(stderr);
+  std::fflush(stderr);
+  return kUsageError;
+}
+
+// The options every Qt application reads itself (qt6options(7)); the application
+// object takes them out of the command line later, so they must not count as unknown.
+bool is_qt_flag(std::string_view option) {
+  for (std::string_view flag : {"widgetcount", "reverse"})
+    if (option == flag) return true;
+  for (std::string_view joined : {"qmljsdebugger=", "style=", "stylesheet="})
+    if (option.starts_with(joined)) return true;
+  return false;
+}
+
+bool is_qt_option_with_value(std::string_view option) {
+  for (std::string_view name :
+       {"style", "stylesheet", "platform", "platformpluginpath", "platformtheme", "plugin",
+        "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry"})
+    if (option == name) return true;
+  return false;
 }
 
 }  // namespace
@@ -33,17 +63,32 @@ std::optional<int> handle_command_line(int argc, char* argv[]) {
   // Read before any application object exists, so these answers never need a display.
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (std::strcmp(argument, "--") == 0) break;
     if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-v") == 0) {
       print_version();
       std::fflush(stdout);
       return 0;
     }
     if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-      print_help();
+      print_help(stdout);
       std::fflush(stdout);
       return 0;
     }
+    if (std::strcmp(argument, "--") == 0) {
+      if (i + 1 < argc) return usage_error("unexpected argument", argv[i + 1]);
+      break;
+    }
+    // Quorbit takes no file or other operand; ignoring one would hide a typing mistake.
+    if (argument[0] != '-' || argument[1] == '\0')
+      return usage_error("unexpected argument", argument);
+    // Qt reads its options with one dash or two.
+    std::string_view option(argument + 1);
+    if (option.starts_with('-')) option.remove_prefix(1);
+    if (is_qt_flag(option)) continue;
+    if (is_qt_option_with_value(option)) {
+      if (++i == argc) return usage_error("missing value after", argument);
+      continue;
+    }
+    return usage_error("unknown option", argument);
   }
   return std::nullopt;
 }

@@ -1,7 +1,9 @@
-// Options answered without opening a window (--version, --help).
+// The command line, read before any window exists: --version and --help are answered,
+// anything unknown is refused with the usage.
 #pragma once
 
 #include <optional>
 
-// The exit status when the command line asked for something that ends the process.
+// The exit status when the command line asked for something that ends the process or
+// made no sense (2); nothing when the window is to open.
 std::optional<int> handle_command_line(int argc, char* argv[]);

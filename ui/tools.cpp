@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -32,10 +33,10 @@ QFont output_font() {
 
 Tools::Tools(QObject* parent)
     : QObject(parent),
-      view_(new QWidget),
+      view_(new QMainWindow),
       runner_([this](const QString& piece) { append_output(piece); }) {
   Ui::Tools interface;
-  interface.setupUi(view_);
+  interface.setupUi(static_cast<QMainWindow*>(view_.data()));
   view_->setAttribute(Qt::WA_DeleteOnClose);
   output_window = interface.output_window;
   show_ip_bt = interface.show_ip_bt;

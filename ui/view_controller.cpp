@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFormLayout>
 #include <QLocale>
+#include <algorithm>
 
 #include "agent/agent_installer.h"
 #include "platform/alerts.h"
@@ -17,6 +19,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"
+#include "ui/status_texts.h"
 #include "ui_MainWindow.h"
 #include "update/update_action.h"
 
@@ -31,6 +34,58 @@ void show_image(QLabel* view, const QString& name, const QSize& size) {
     return;
   }
   view->setPixmap(image.pixmap(size));
+}
+
+// Every text a label of the form's first column can show, in the window's language.
+QStringList form_label_texts(const QFormLayout* form) {
+  QStringList texts;
+  for (int row = 0; row < form->rowCount(); ++row)
+    if (const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole))
+      if (const auto* label = qobject_cast<const QLabel*>(item->widget())) texts << label->text();
+  for (const Provider& provider : providers()) {
+    if (provider.login_label) texts << localized(provider.login_label);
+    texts << (provider.password_label_localized ? localized(provider.password_label)
+                                                : QString::fromUtf8(provider.password_label));
+    texts << localized(provider.optional_label);
+  }
+  return texts;
+}
+
+// The first column takes the widest label any provider shows, so that picking another
+// provider never moves the fields sideways.
+void hold_label_column(QFormLayout* form) {
+  QList<QLabel*> labels;
+  for (int row = 0; row < form->rowCount(); ++row)
+    if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole))
+      if (auto* label = qobject_cast<QLabel*>(item->widget())) labels << label;
+  if (labels.isEmpty()) return;
+  QLabel* probe = labels.first();
+  const QString shown = probe->text();
+  int widest = 0;
+  for (const QString& text : form_label_texts(form)) {
+    probe->setText(text);
+    widest = std::max(widest, probe->sizeHint().width());
+  }
+  probe->setText(shown);
+  // A label now fills the column, so its text keeps the column's alignment itself.
+  for (QLabel* label : labels) {
+    label->setMinimumWidth(widest);
+    label->setAlignment(form->labelAlignment());
+  }
+}
+
+// A screen reader announces a field by its accessible name; it must say what the
+// label beside it says for the chosen provider.
+void name_after_label(QLineEdit* field, const QLabel* label) {
+  if (field && label) field->setAccessibleName(label->text());
+}
+
+// The placeholder in every language the app speaks: one stored while the window spoke
+// another language still means that no provider is chosen.
+bool is_placeholder(const QString& company) {
+  for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::German)})
+    if (company == placeholder_for(locale)) return true;
+  return false;
 }
 
 const QSize kLogoSize(180, 60);
@@ -52,7 +107,13 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
               form.create_account, form.hostname_lable, form.hostname_field, form.login_lable,
               form.login_field,    form.password_lable, form.password_field, form.optional_lable,
               form.optional_field, form.interval_field, form.daemon_button,  form.real_ip,
-              form.update_button};
+              form.update_button,  form.status_text,    form.agent_run_text, form.password_note};
+  hold_label_column(form.account_form);
+  name_after_label(outlets_.login_field, outlets_.login_lable);
+  name_after_label(outlets_.password_field, outlets_.password_lable);
+  name_after_label(outlets_.optional_field, outlets_.optional_lable);
+  describe_light(outlets_.status_dot, dns_checking_text());
+  describe_light(outlets_.daemon_dot, agent_checking_text());
 
   // The placeholder in the window's own language, then the providers in catalogue order.
   outlets_.company_selector->addItem(placeholder_for(QLocale()));
@@ -60,6 +121,17 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
     outlets_.company_selector->addItem(QString::fromUtf8(provider.identifier));
   show_image(outlets_.company_logo, QStringLiteral("AppLogo"), QSize(60, 60));
   bind_settings(view_, Defaults::standard());
+  // After the binder, which finds no item for a placeholder of another language.
+  const auto show_placeholder = [selector = outlets_.company_selector] {
+    const std::optional<QString> company = Defaults::standard().string(keys::company);
+    if (selector && selector->currentIndex() < 0 && company && is_placeholder(*company))
+      selector->setCurrentIndex(0);
+  };
+  show_placeholder();
+  connect(&Defaults::standard(), &Defaults::changed, outlets_.company_selector,
+          [show_placeholder](const QString& key) {
+            if (key == keys::company) show_placeholder();
+          });
   view_->installEventFilter(this);
 
   connect(outlets_.company_selector, &QComboBox::activated, this,
@@ -198,6 +270,9 @@ void ViewController::layout_for_company(const QString& company) {
   } else {
     outlets_.optional_field->setText(localized("Not available"));
   }
+  name_after_label(outlets_.login_field, outlets_.login_lable);
+  name_after_label(outlets_.password_field, outlets_.password_lable);
+  name_after_label(outlets_.optional_field, outlets_.optional_lable);
 }
 
 void ViewController::select_company(QObject* sender) {

@@ -41,6 +41,11 @@ class ViewController : public QObject {
     QPointer<QPushButton> daemon_button;
     QPointer<QLineEdit> real_ip;
     QPointer<QPushButton> update_button;
+    // Beside the lights: the last update's outcome and the agent's last run; under the
+    // password, why it may not be kept. Filled by the status and password code.
+    QPointer<QLabel> status_text;
+    QPointer<QLabel> agent_run_text;
+    QPointer<QLabel> password_note;
   };
 
   // Whether the password field holds the account's password: the secret store may still be

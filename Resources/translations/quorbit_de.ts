@@ -44,14 +44,6 @@
         <translation>Logo des Anbieters</translation>
     </message>
     <message>
-        <source>DNS status</source>
-        <translation>DNS-Status</translation>
-    </message>
-    <message>
-        <source>Daemon status</source>
-        <translation>Dienst-Status</translation>
-    </message>
-    <message>
         <source>E-mail address</source>
         <translation>E-Mail-Adresse</translation>
     </message>
@@ -206,6 +198,58 @@
     <message>
         <source>Version </source>
         <translation>Version </translation>
+    </message>
+    <message>
+        <source>I can move myself to the Applications folder in your home folder (%1) if you'd like.</source>
+        <translation>Ich kann mich selbst in den Programme-Ordner in Ihrem Benutzerordner (%1) verschieben, wenn Sie möchten.</translation>
+    </message>
+    <message>
+        <source>I can move myself to the Applications folder if you'd like.</source>
+        <translation>Ich kann mich selbst in den Programme-Ordner verschieben, wenn Sie möchten.</translation>
+    </message>
+    <message>
+        <source>This will keep your Downloads folder uncluttered.</source>
+        <translation>So bleibt Ihr Download-Ordner aufgeräumt.</translation>
+    </message>
+    <message>
+        <source>Checking the DNS record…</source>
+        <translation>DNS-Eintrag wird geprüft …</translation>
+    </message>
+    <message>
+        <source>Checking the background agent…</source>
+        <translation>Hintergrunddienst wird geprüft …</translation>
+    </message>
+    <message>
+        <source>The record does not point at this machine's address</source>
+        <translation>Der Eintrag zeigt nicht auf die Adresse dieses Computers</translation>
+    </message>
+    <message>
+        <source>The record points at this machine's address</source>
+        <translation>Der Eintrag zeigt auf die Adresse dieses Computers</translation>
+    </message>
+    <message>
+        <source>The record points at %1</source>
+        <translation>Der Eintrag zeigt auf %1</translation>
+    </message>
+    <message>
+        <source>The background agent is loaded</source>
+        <translation>Der Hintergrunddienst ist geladen</translation>
+    </message>
+    <message>
+        <source>The background agent is not loaded</source>
+        <translation>Der Hintergrunddienst ist nicht geladen</translation>
+    </message>
+    <message>
+        <source>DNS record</source>
+        <translation>DNS-Eintrag</translation>
+    </message>
+    <message>
+        <source>Background agent</source>
+        <translation>Hintergrunddienst</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
     </message>
 </context>
 </TS>

@@ -185,24 +185,27 @@ class GroupsStub {
   QByteArray saved_path_;
 };
 
-// Makes a folder and everything in it impossible to remove for this user. As root,
-// permission bits do not stop removal, so the immutable attribute stands in for the
-// read-only disk image; it needs a file system that has it.
+// Makes a folder impossible to take out of its parent for this user: either the folder
+// and everything in it (a read-only disk image) or only its parent, with the folder's own
+// content still writable. As root, permission bits do not stop removal, so the immutable
+// attribute stands in; it needs a file system that has it.
 class Unremovable {
  public:
-  explicit Unremovable(QString path) : path_(std::move(path)) {
+  enum class Scope { Everything, OnlyParent };
+
+  Unremovable(QString path, Scope scope) : path_(std::move(path)), scope_(scope) {
     if (geteuid() == 0) {
       immutable_ = true;
       ok_ = run_bash(attributes("+i")) == 0;
     } else {
-      ok_ = run_bash("chmod -R a-w " + quoted(path_) + " " + quoted(parent())) == 0;
+      ok_ = run_bash(permissions("a-w")) == 0;
     }
   }
   ~Unremovable() {
     if (immutable_)
       run_bash(attributes("-i"));
     else
-      run_bash("chmod -R u+w " + quoted(path_) + " " + quoted(parent()));
+      run_bash(permissions("u+w"));
   }
   bool ok() const { return ok_; }
 
@@ -211,10 +214,16 @@ class Unremovable {
   QString parent() const { return QFileInfo(path_).absolutePath(); }
   // Links have no attributes of their own; an immutable folder keeps them in place.
   QString attributes(const QString& change) const {
+    if (scope_ == Scope::OnlyParent) return "chattr " + change + " " + quoted(parent());
     return "find " + quoted(path_) + " ! -type l -exec chattr " + change + " {} +";
+  }
+  QString permissions(const QString& change) const {
+    if (scope_ == Scope::OnlyParent) return "chmod " + change + " " + quoted(parent());
+    return "chmod -R " + change + " " + quoted(path_) + " " + quoted(parent());
   }
 
   QString path_;
+  Scope scope_;
   bool immutable_ = false;
   bool ok_ = false;
 };
@@ -228,7 +237,49 @@ QStringList files_below(const QString& folder) {
   return files;
 }
 
+// What a folder holds when the flow looks at it.
+enum class Contents {
+  Nothing,       // no such folder
+  App,           // the app's executable and resources only
+  FullInstall,   // all that an install lays out: menu entry, icons, description
+  SharedPrefix,  // the app's install beside another program's files
+  BuildTree,     // the app as the build leaves it, beside the build's own files
+};
+
+// Lays out what `cmake --install` puts into a prefix, beside make_bundle's files.
+bool add_desktop_files(const QString& prefix) {
+  return test_env::write_file(prefix + "/share/applications/de.velmora.quorbit.desktop",
+                              "[Desktop Entry]\n") &&
+         test_env::write_file(prefix + "/share/icons/hicolor/256x256/apps/de.velmora.quorbit.png",
+                              "png") &&
+         test_env::write_file(prefix + "/share/icons/hicolor/scalable/apps/de.velmora.quorbit.svg",
+                              "<svg/>") &&
+         test_env::write_file(prefix + "/share/metainfo/de.velmora.quorbit.metainfo.xml", "<c/>");
+}
+
+bool lay_out(const QString& path, Contents contents, const HostProfile& profile) {
+  switch (contents) {
+    case Contents::Nothing:
+      return true;
+    case Contents::App:
+      return make_bundle(path, profile);
+    case Contents::FullInstall:
+      return make_bundle(path, profile) && add_desktop_files(path);
+    case Contents::SharedPrefix:
+      return make_bundle(path, profile) && add_desktop_files(path) &&
+             test_env::write_file(path + "/bin/other-tool", "#!/bin/sh\n") &&
+             test_env::write_file(path + "/share/icons/hicolor/256x256/apps/other.png", "png");
+    case Contents::BuildTree:
+      return make_bundle(path, profile) && test_env::write_file(path + "/CMakeCache.txt", "") &&
+             test_env::write_file(path + "/build.ninja", "");
+  }
+  return false;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Contents)
+Q_DECLARE_METATYPE(Unremovable::Scope)
 
 void AppMoverTest::init() {
   test_env::use_stub_tools();
@@ -244,56 +295,113 @@ void AppMoverTest::cleanup() {
 
 void AppMoverTest::offer_data() {
   QTest::addColumn<QString>("bundle_path");
+  QTest::addColumn<Contents>("contents");
   QTest::addColumn<bool>("switched_off");
   QTest::addColumn<bool>("offered");
+  const Contents app = Contents::App;
 
-  QTest::newRow("in /Applications") << "/Applications/Quorbit.app" << false << false;
-  QTest::newRow("below /Applications") << "/Applications/Sub/Quorbit.app" << false << false;
-  QTest::newRow("in the home Applications") << "~/Applications/Quorbit.app" << false << false;
-  QTest::newRow("on another volume") << "/Volumes/Stick/Applications/Quorbit.app" << false << false;
-  QTest::newRow("in Downloads") << "~/Downloads/Quorbit.app" << false << true;
-  QTest::newRow("in Downloads, switched off") << "~/Downloads/Quorbit.app" << true << false;
-  QTest::newRow("spaces") << "~/My Downloads/Quorbit 2.app" << false << true;
-  QTest::newRow("non-ASCII") << "~/Téléchargements/Quorbit-ü.app" << false << true;
-  QTest::newRow("percent") << "~/100% done/Quorbit%20copy" << false << true;
+  QTest::newRow("in /Applications")
+      << "/Applications/Quorbit.app" << Contents::Nothing << false << false;
+  QTest::newRow("below /Applications")
+      << "/Applications/Sub/Quorbit.app" << Contents::Nothing << false << false;
+  QTest::newRow("in the home Applications")
+      << "~/Applications/Quorbit.app" << app << false << false;
+  QTest::newRow("on another volume")
+      << "/Volumes/Stick/Applications/Quorbit.app" << Contents::Nothing << false << false;
+  QTest::newRow("in Downloads") << "~/Downloads/Quorbit.app" << app << false << true;
+  QTest::newRow("in Downloads, switched off") << "~/Downloads/Quorbit.app" << app << true << false;
+  QTest::newRow("a whole install in its own folder")
+      << "~/Downloads/Quorbit" << Contents::FullInstall << false << true;
+  QTest::newRow("spaces") << "~/My Downloads/Quorbit 2.app" << app << false << true;
+  QTest::newRow("non-ASCII") << "~/Téléchargements/Quorbit-ü.app" << app << false << true;
+  QTest::newRow("percent") << "~/100% done/Quorbit%20copy" << app << false << true;
   QTest::newRow("a folder merely named like Applications")
-      << "~/ApplicationsOld/Quorbit" << false << true;
-  QTest::newRow("system install in /usr") << "/usr" << false << false;
-  QTest::newRow("system install in /usr/local") << "/usr/local" << false << false;
-  QTest::newRow("renamed folder") << "~/Downloads/quorbit" << false << false;
+      << "~/ApplicationsOld/Quorbit" << app << false << true;
+  QTest::newRow("system install in /usr") << "/usr" << Contents::Nothing << false << false;
+  QTest::newRow("system install in /usr/local")
+      << "/usr/local" << Contents::Nothing << false << false;
+  QTest::newRow("renamed folder") << "~/Downloads/quorbit" << app << false << false;
+  QTest::newRow("folder gone") << "~/Downloads/Quorbit" << Contents::Nothing << false << false;
+  // Shared prefixes and build trees, also where a parent folder carries the name.
+  QTest::newRow("~/.local") << "~/.local" << Contents::SharedPrefix << false << false;
+  QTest::newRow("~/.local holding only the app")
+      << "~/.local" << Contents::FullInstall << false << false;
+  QTest::newRow("~/.local in a home named after the app")
+      << "~/QuorbitFan/home/.local" << Contents::FullInstall << false << false;
+  QTest::newRow("a prefix named after the app, shared")
+      << "~/Quorbit-and-friends" << Contents::SharedPrefix << false << false;
+  QTest::newRow("build tree of a clone")
+      << "~/src/Quorbit/build" << Contents::BuildTree << false << false;
+  QTest::newRow("build tree named after the app")
+      << "~/src/Quorbit" << Contents::BuildTree << false << false;
 }
 
 void AppMoverTest::offer() {
   QFETCH(QString, bundle_path);
+  QFETCH(Contents, contents);
   QFETCH(bool, switched_off);
   QFETCH(bool, offered);
   if (switched_off) Defaults::standard().set_boolean(keys::supress, true);
   AlertRecorder person;  // declines whatever it is shown
 
   const HostProfile profile = linux_profile();
+  bundle_path = expand_home(bundle_path);
+  QVERIFY(lay_out(bundle_path, contents, profile));
+  const QStringList files = files_below(bundle_path);
+  auto tidy = qScopeGuard([&] {
+    if (contents != Contents::Nothing) QDir(bundle_path).removeRecursively();
+  });
   Outcome outcome;
-  mover(bundle_at(expand_home(bundle_path), profile), profile, outcome).move_to_applications();
+  mover(bundle_at(bundle_path, profile), profile, outcome).move_to_applications();
 
   QCOMPARE(person.shown.size(), offered ? 1 : 0);
   QVERIFY(outcome.started.isEmpty());
   QVERIFY(outcome.exits.isEmpty());
   QCOMPARE(Defaults::standard().contains(keys::supress), switched_off);
+  QCOMPARE(files_below(bundle_path), files);
+}
+
+void AppMoverTest::offer_texts_data() {
+  QTest::addColumn<bool>("mac");
+  QTest::addColumn<QString>("folder");  // below the home folder
+  QTest::addColumn<QString>("informative");
+  const QString home = test_env::home();
+
+  QTest::newRow("Linux, from Downloads")
+      << false << "Downloads"
+      << "I can move myself to the Applications folder in your home folder (" + home +
+             "/Applications) if you'd like. This will keep your Downloads folder uncluttered.";
+  QTest::newRow("Linux, from elsewhere")
+      << false << "Programs"
+      << "I can move myself to the Applications folder in your home folder (" + home +
+             "/Applications) if you'd like.";
+  QTest::newRow("macOS, from Downloads")
+      << true << "Downloads"
+      << "I can move myself to the Applications folder if you'd like. This will keep your "
+         "Downloads folder uncluttered.";
+  QTest::newRow("macOS, from elsewhere")
+      << true << "Programs/Old"
+      << "I can move myself to the Applications folder if you'd like.";
 }
 
 void AppMoverTest::offer_texts() {
+  QFETCH(bool, mac);
+  QFETCH(QString, folder);
+  QFETCH(QString, informative);
   AlertRecorder person;
-  const HostProfile profile = linux_profile();
+  QTemporaryDir applications;
+  const HostProfile profile = mac ? mac_profile(applications.path() + '/') : linux_profile();
+  const QString source = test_env::home() + '/' + folder + (mac ? "/Quorbit.app" : "/Quorbit");
+  QVERIFY(make_bundle(source, profile));
+  auto tidy = qScopeGuard([&] { QDir(source).removeRecursively(); });
   Outcome outcome;
-  mover(bundle_at(test_env::home() + "/Downloads/Quorbit", profile), profile, outcome)
-      .move_to_applications();
+  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
 
   QCOMPARE(person.shown.size(), 1);
   const Alert& alert = person.shown.first();
   QCOMPARE(alert.style, Alert::Style::Informational);
   QCOMPARE(alert.message, QStringLiteral("Move to Applications folder?"));
-  QCOMPARE(alert.informative,
-           QStringLiteral("I can move myself to the Applications folder if you'd like. This will "
-                          "keep your Downloads folder uncluttered."));
+  QCOMPARE(alert.informative, informative);
   QCOMPARE(alert.buttons,
            QStringList({"Do Not Move", "Move to Applications Folder"}));  // first is default
   QVERIFY(alert.shows_suppression);
@@ -428,6 +536,10 @@ void AppMoverTest::direct_move() {
   verify_bundle(destination, profile);
   QVERIFY(!QFileInfo::exists(destination + "/old-version.txt"));
   QVERIFY2(!QFileInfo::exists(source), qPrintable(source));
+  // Nothing of the source stays behind, not even hidden.
+  QCOMPARE(QDir(QFileInfo(source).absolutePath())
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           QStringList());
   QCOMPARE(outcome.started.size(), 1);
   QCOMPARE(outcome.started.first().program, destination + "/bin/quorbit");
   QCOMPARE(outcome.started.first().arguments, QStringList());
@@ -435,7 +547,14 @@ void AppMoverTest::direct_move() {
   QVERIFY(!Defaults::standard().contains(keys::supress));
 }
 
+void AppMoverTest::source_that_cannot_be_removed_keeps_the_copy_data() {
+  QTest::addColumn<Unremovable::Scope>("scope");
+  QTest::newRow("read-only source") << Unremovable::Scope::Everything;
+  QTest::newRow("protected parent, writable source") << Unremovable::Scope::OnlyParent;
+}
+
 void AppMoverTest::source_that_cannot_be_removed_keeps_the_copy() {
+  QFETCH(Unremovable::Scope, scope);
   const HostProfile profile = linux_profile();
   const QString image = test_env::home() + "/Volume";
   const QString source = image + "/Quorbit";
@@ -448,7 +567,7 @@ void AppMoverTest::source_that_cannot_be_removed_keeps_the_copy() {
     QDir(image).removeRecursively();
   });
   {
-    Unremovable read_only(source);
+    Unremovable read_only(source, scope);
     if (!read_only.ok()) QSKIP("this file system cannot make a folder unremovable for this user");
 
     AlertRecorder person;

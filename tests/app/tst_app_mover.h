@@ -12,6 +12,7 @@ class AppMoverTest : public QObject {
 
   void offer_data();
   void offer();
+  void offer_texts_data();
   void offer_texts();
   void decline_data();
   void decline();
@@ -21,6 +22,7 @@ class AppMoverTest : public QObject {
 
   void direct_move_data();
   void direct_move();
+  void source_that_cannot_be_removed_keeps_the_copy_data();
   void source_that_cannot_be_removed_keeps_the_copy();
   void bundle_name_in_a_parent_folder_moves_nothing();
   void failed_relaunch_keeps_the_app_running();

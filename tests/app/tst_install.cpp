@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "alert_recorder.h"
+#include "app/app_mover.h"
 #include "build_config.h"
+#include "platform/bundle.h"
+#include "platform/host_profile.h"
 #include "test_env.h"
 
 namespace {
@@ -60,6 +64,7 @@ class InstallTest : public QObject {
   void icons();
   void desktop_entry();
   void metainfo();
+  void own_folder_is_offered_the_move();
   void options_without_a_display_data();
   void options_without_a_display();
 
@@ -130,6 +135,24 @@ void InstallTest::metainfo() {
   const QString text = QString::fromUtf8(test_env::read_file(file));
   QVERIFY(text.contains("<id>" + kId + "</id>"));
   QVERIFY(text.contains("<release version=\"" QUORBIT_VERSION "\""));
+}
+
+// The move offer knows an install folder of the app's own by what it holds; that must
+// be what `cmake --install` lays out, whatever the install comes to hold later.
+void InstallTest::own_folder_is_offered_the_move() {
+  HostProfile::Environment environment;
+  environment.home = test_env::home();
+  environment.user_name = QStringLiteral("someone");
+  const HostProfile profile = HostProfile::for_os(HostProfile::Os::Linux, environment);
+  AlertRecorder person;  // declines
+  int started = 0;
+  AppMover(
+      Bundle(root_, profile.resource_path(root_), QStringLiteral("Quorbit"), QUORBIT_VERSION),
+      profile, [&](const QString&, const QStringList&) { return ++started > 0; }, [](int) {})
+      .move_to_applications();
+  QCOMPARE(person.shown.size(), 1);
+  QCOMPARE(started, 0);
+  QVERIFY(QFileInfo(root_ + "/bin/quorbit").isFile());
 }
 
 void InstallTest::options_without_a_display_data() {

@@ -1,0 +1,21 @@
+// The two status lights in words: what their tooltips and accessible descriptions say,
+// so the state is not told by colour alone.
+#pragma once
+
+#include <QString>
+
+#include "agent/status_probes.h"
+
+class QWidget;
+
+// While the probes have not answered yet.
+QString dns_checking_text();
+QString agent_checking_text();
+// Green: the record points at the public address (named when known); red: it does not.
+QString dns_light_text(Light light, const QString& public_address);
+// Green: the service manager has the agent loaded; red: it has not.
+QString agent_light_text(Light light);
+
+// Puts a light's words where people look for them: the tooltip and, for screen
+// readers, the accessible description.
+void describe_light(QWidget* light, const QString& text);
