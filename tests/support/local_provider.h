@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QStringList>
@@ -37,6 +38,9 @@ class LocalProvider {
   LocalProvider(QByteArray address_host, QByteArray address);
 
   bool listen(const QSslConfiguration& configuration);
+  // Answers the oldest request a responder left unanswered, so a test can look around
+  // while the client waits; false when none is held.
+  bool answer_held(const Response& response);
   quint16 port() const { return server_.serverPort(); }
 
   QByteArray reply;
@@ -49,8 +53,10 @@ class LocalProvider {
 
  private:
   void serve(QSslSocket* socket);
+  static void respond(QSslSocket* socket, const Response& response);
 
   QSslServer server_;
   QByteArray address_host_;
   QByteArray address_;
+  QList<QPointer<QSslSocket>> held_;
 };
