@@ -30,19 +30,24 @@ std::optional<qint64> interval_seconds(const QString& minutes_text) {
   return seconds;
 }
 
-DaemonResult run_daemon_action(CommandRunner& runner, const HostProfile& profile,
-                               const QString& bundle_folder, const QString& home,
-                               const QString& interval_text) {
+QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
+                                            QString bundle_folder, QString home,
+                                            QString interval_text) {
   // Only the service manager's listing decides; a file left in the agents folder does not.
-  const bool loaded = agent_light(runner, profile) == Light::Green;
+  const bool loaded = co_await agent_light(runner, profile) == Light::Green;
+  if (runner.last_run_end() == RunEnd::Stopped) co_return DaemonResult::Ran;
   QStringList lines;
   if (loaded) {
     lines = profile.agent_remove_lines(home);
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
-    if (!seconds) return DaemonResult::IntervalNotWhole;
+    if (!seconds) co_return DaemonResult::IntervalNotWhole;
     lines = profile.agent_install_lines(bundle_folder, home, *seconds);
   }
-  for (const QString& line : lines) runner.run_command(line);
-  return DaemonResult::Ran;
+  for (const QString& line : lines) {
+    co_await runner.run_command(line, deadlines::local);
+    // A stopped step ends the action: the steps after it assume it was done.
+    if (runner.last_run_end() == RunEnd::Stopped) break;
+  }
+  co_return DaemonResult::Ran;
 }

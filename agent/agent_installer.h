@@ -2,6 +2,7 @@
 // list it, removes it when it does.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -19,7 +20,8 @@ enum class DaemonResult { Ran, IntervalNotWhole };
 // Runs the agent check, then either the install (the interval is converted first; text
 // that is not a whole number stops it before any file is touched) or the removal (the
 // interval is not looked at). Each step is one command line through the runner; no
-// step's outcome is examined. The caller refreshes the lights afterwards.
-DaemonResult run_daemon_action(CommandRunner& runner, const HostProfile& profile,
-                               const QString& bundle_folder, const QString& home,
-                               const QString& interval_text);
+// step's outcome is examined. The caller refreshes the lights afterwards. The runner and
+// the profile must outlive the action.
+QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
+                                            QString bundle_folder, QString home,
+                                            QString interval_text);

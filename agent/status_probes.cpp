@@ -22,18 +22,22 @@ QString dns_check_line(const QString& hostname) {
   return "check=$( dig +short " + shell_quote(hostname) + " ); echo \"$check\"";
 }
 
-QString fetch_public_address(CommandRunner& runner) {
-  runner.run_command(public_address_fetch_line());
-  return runner.last_run_printed() ? runner.cmd_result() : QString();
+QCoro::Task<QString> fetch_public_address(CommandRunner& runner) {
+  co_await runner.run_command(public_address_fetch_line(), deadlines::network);
+  co_return runner.last_run_printed() ? runner.cmd_result() : QString();
 }
 
-Light dns_light(CommandRunner& runner, const QString& public_address, const QString& hostname) {
-  runner.run_command(dns_check_line(hostname));
-  const bool match = !public_address.isEmpty() && runner.cmd_result() == public_address;
-  return match ? Light::Green : Light::Red;
+QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname) {
+  co_await runner.run_command(dns_check_line(hostname), deadlines::network);
+  // A check that printed nothing (it was ended at its deadline) has left the previous
+  // command's output behind, which may be the address itself.
+  const bool match = !public_address.isEmpty() && runner.last_run_printed() &&
+                     runner.cmd_result() == public_address;
+  co_return match ? Light::Green : Light::Red;
 }
 
-Light agent_light(CommandRunner& runner, const HostProfile& profile) {
-  runner.run_command(profile.agent_check_line());
-  return runner.cmd_result().isEmpty() ? Light::Red : Light::Green;
+QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {
+  co_await runner.run_command(profile.agent_check_line(), deadlines::local);
+  const bool listed = runner.last_run_printed() && !runner.cmd_result().isEmpty();
+  co_return listed ? Light::Green : Light::Red;
 }

@@ -2,6 +2,7 @@
 // the background agent is loaded, and what the lights show for their answers.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 
 class CommandRunner;
@@ -21,10 +22,10 @@ QString dns_check_line(const QString& hostname);
 
 // Runs the fetch and gives the address it printed. A fetch that prints nothing (no
 // network) gives "", never the output of whatever command ran before it.
-QString fetch_public_address(CommandRunner& runner);
+QCoro::Task<QString> fetch_public_address(CommandRunner& runner);
 
 // Green when the hostname's address answer equals the public address exactly. An
 // unknown (empty) public address matches nothing: no network is no success.
-Light dns_light(CommandRunner& runner, const QString& public_address, const QString& hostname);
-// Green when the service manager lists the agent.
-Light agent_light(CommandRunner& runner, const HostProfile& profile);
+QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname);
+// Green when the service manager lists the agent. The profile must outlive the run.
+QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile);

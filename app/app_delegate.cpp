@@ -8,7 +8,9 @@
 #include "app/about.h"
 #include "app/app_mover.h"
 #include "platform/defaults.h"
+#include "platform/termination_signals.h"
 #include "settings/settings_store.h"
+#include "ui/action_gate.h"
 #include "ui/tools.h"
 #include "ui/view_controller.h"
 
@@ -35,6 +37,22 @@ void present(QPointer<Controller>& controller) {
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
   QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+  connect(&ActionGate::shared(), &ActionGate::busy_changed, this, [this](bool busy) {
+    if (!busy && quit_pending_)
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+  connect(new TerminationSignals(this), &TerminationSignals::quit_requested, this,
+          &AppDelegate::quit);
+}
+
+void AppDelegate::quit() {
+  ActionGate& gate = ActionGate::shared();
+  if (gate.busy()) {
+    quit_pending_ = true;
+    gate.stop();
+    return;
+  }
+  QCoreApplication::quit();
 }
 
 AppDelegate::~AppDelegate() {
@@ -52,13 +70,18 @@ void AppDelegate::start(ViewController* controller) {
   if (auto* action = window->findChild<QAction*>("tools_action"))
     connect(action, &QAction::triggered, this, &AppDelegate::show_tools);
   if (auto* action = window->findChild<QAction*>("quit_action"))
-    connect(action, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(action, &QAction::triggered, this, &AppDelegate::quit, Qt::QueuedConnection);
+  // The window shows at once in its stored state; what needs the network or the secret
+  // store runs once it is on screen.
   view_controller_->viewDidLoad();
   window->show();
   QTimer::singleShot(0, this, &AppDelegate::applicationDidFinishLaunching);
 }
 
-void AppDelegate::applicationDidFinishLaunching() { AppMover().move_to_applications(); }
+void AppDelegate::applicationDidFinishLaunching() {
+  if (view_controller_) view_controller_->viewDidAppear();
+  AppMover().move_to_applications();
+}
 
 void AppDelegate::applicationWillTerminate() {
   // The password field may still hold an edit that never lost focus.

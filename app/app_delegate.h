@@ -27,9 +27,13 @@ class AppDelegate : public QObject {
 
   void show_tools();
   void show_about();
+  // Quits the normal way. A command that runs is ended first, and the app quits once its
+  // action has wound up, so no child outlives it.
+  void quit();
 
  private:
   ViewController* view_controller_ = nullptr;
   QPointer<Tools> tools_;
   QPointer<About> about_;
+  bool quit_pending_ = false;
 };

@@ -1,23 +1,17 @@
 #include "platform/secure_store.h"
 
+#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
-#include <QEventLoop>
 
 namespace {
 
-// QtKeychain answers through a signal; waiting in a local loop keeps the callers simple.
-// The flag covers a job that finishes before the loop starts.
-void wait_for(QKeychain::Job& job) {
-  bool done = false;
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
-  });
+// QtKeychain answers through a signal. The job lives in the awaiting frame, so nothing is
+// left behind when the answer comes.
+QCoro::Task<> run(QKeychain::Job& job) {
   job.setAutoDelete(false);
   job.setInsecureFallback(false);
   job.start();
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  co_await qCoro(&job, &QKeychain::Job::finished);
 }
 
 SecureStore* installed_store = nullptr;
@@ -26,39 +20,51 @@ SecureStore* installed_store = nullptr;
 
 KeychainStore::KeychainStore(QString service) : service_(std::move(service)) {}
 
-SecureStore::Item KeychainStore::read(const QString& key) {
+QCoro::Task<SecureStore::Item> KeychainStore::read(QString key) {
   QKeychain::ReadPasswordJob job(service_);
   job.setKey(key);
-  wait_for(job);
+  co_await run(job);
   switch (job.error()) {
     case QKeychain::NoError:
-      return {Status::Found, job.textData()};
+      co_return Item{Status::Found, job.textData()};
     case QKeychain::EntryNotFound:
-      return {Status::NotFound, {}};
+      co_return Item{Status::NotFound, {}};
     default:
-      return {Status::Unavailable, {}};
+      co_return Item{Status::Unavailable, {}};
   }
 }
 
-bool KeychainStore::write(const QString& key, const QString& text) {
+QCoro::Task<bool> KeychainStore::write(QString key, QString text) {
   QKeychain::WritePasswordJob job(service_);
   job.setKey(key);
   job.setTextData(text);
-  wait_for(job);
-  return job.error() == QKeychain::NoError;
+  co_await run(job);
+  co_return job.error() == QKeychain::NoError;
 }
 
-SecureStore::Item MemorySecureStore::read(const QString& key) {
-  if (!available) return {Status::Unavailable, {}};
+MemorySecureStore::MemorySecureStore() { prompt_.setSingleShot(true); }
+
+void MemorySecureStore::unlock(bool refused) {
+  refused_ = refused;
+  locked = false;
+  prompt_.start(0);
+}
+
+QCoro::Task<SecureStore::Item> MemorySecureStore::read(QString key) {
+  if (locked) {
+    co_await qCoro(&prompt_, &QTimer::timeout);
+    if (refused_) co_return Item{Status::Unavailable, {}};
+  }
+  if (!available) co_return Item{Status::Unavailable, {}};
   const auto found = items.constFind(key);
-  if (found == items.constEnd()) return {Status::NotFound, {}};
-  return {Status::Found, *found};
+  if (found == items.constEnd()) co_return Item{Status::NotFound, {}};
+  co_return Item{Status::Found, *found};
 }
 
-bool MemorySecureStore::write(const QString& key, const QString& text) {
-  if (!available) return false;
+QCoro::Task<bool> MemorySecureStore::write(QString key, QString text) {
+  if (!available) co_return false;
   items.insert(key, text);
-  return true;
+  co_return true;
 }
 
 SecureStore& secure_store() {

@@ -1,8 +1,10 @@
 // Where the account password lives: the system's secret store, never the preferences.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 class SecureStore {
  public:
@@ -13,31 +15,42 @@ class SecureStore {
   };
 
   virtual ~SecureStore() = default;
-  virtual Item read(const QString& key) = 0;
+  // Both resume when the store has answered; a locked store may first ask the user to
+  // unlock it, for as long as the user takes.
+  virtual QCoro::Task<Item> read(QString key) = 0;
   // False when the store refused or could not be reached.
-  virtual bool write(const QString& key, const QString& text) = 0;
+  virtual QCoro::Task<bool> write(QString key, QString text) = 0;
 };
 
-// Secret Service on Linux, the keychain on macOS, through QtKeychain. Calls block
-// until the store answers. The plaintext fallback of QtKeychain stays off.
+// Secret Service on Linux, the keychain on macOS, through QtKeychain. The plaintext
+// fallback of QtKeychain stays off.
 class KeychainStore : public SecureStore {
  public:
   explicit KeychainStore(QString service);
-  Item read(const QString& key) override;
-  bool write(const QString& key, const QString& text) override;
+  QCoro::Task<Item> read(QString key) override;
+  QCoro::Task<bool> write(QString key, QString text) override;
 
  private:
   QString service_;
 };
 
-// For tests: keeps items in memory and can play an unreachable store.
+// For tests: keeps items in memory and can play an unreachable store, or a locked one
+// whose unlock prompt is still open (`locked`: reads wait until unlock()).
 class MemorySecureStore : public SecureStore {
  public:
-  Item read(const QString& key) override;
-  bool write(const QString& key, const QString& text) override;
+  MemorySecureStore();
+  QCoro::Task<Item> read(QString key) override;
+  QCoro::Task<bool> write(QString key, QString text) override;
+  // Ends the wait of the reads held by `locked`; `refused` plays a refused prompt.
+  void unlock(bool refused = false);
 
   bool available = true;
+  bool locked = false;
   QHash<QString, QString> items;
+
+ private:
+  QTimer prompt_;
+  bool refused_ = false;
 };
 
 // The store the app uses; tests put their own in its place.

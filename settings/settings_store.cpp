@@ -20,22 +20,22 @@ void seed_settings(Defaults& defaults, const QLocale& locale) {
   seed(keys::interval, QStringLiteral("60"));
 }
 
-QString read_password(Defaults& defaults, SecureStore& store) {
-  const SecureStore::Item item = store.read(keys::password);
+QCoro::Task<PasswordRead> read_password(Defaults& defaults, SecureStore& store) {
+  const SecureStore::Item item = co_await store.read(keys::password);
   if (item.status == SecureStore::Status::Found) {
     // The secure item wins; a copy still in the clear is stale and must not linger.
     if (defaults.contains(keys::password)) defaults.remove(keys::password);
-    return item.text;
+    co_return PasswordRead{item.text, true};
   }
   const std::optional<QString> plain = defaults.string(keys::password);
-  if (!plain) return QString();
+  if (!plain) co_return PasswordRead{QString(), item.status == SecureStore::Status::NotFound};
   // Move only when the store has said it holds no item: after a failed read it may well
   // hold a newer password, which the old plain copy must not overwrite.
-  if (item.status == SecureStore::Status::NotFound && store.write(keys::password, *plain))
+  if (item.status == SecureStore::Status::NotFound && co_await store.write(keys::password, *plain))
     defaults.remove(keys::password);
-  return *plain;
+  co_return PasswordRead{*plain, true};
 }
 
-bool write_password(SecureStore& store, const QString& text) {
-  return store.write(keys::password, text);
+QCoro::Task<bool> write_password(SecureStore& store, QString text) {
+  co_return co_await store.write(keys::password, std::move(text));
 }

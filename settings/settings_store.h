@@ -1,6 +1,7 @@
 // The settings keys, their first-run values and the password kept in the secure store.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QLocale>
 #include <QString>
 
@@ -24,11 +25,19 @@ QString placeholder_for(const QLocale& locale);
 // Writes the first-run value of each form key that is absent; present values stay.
 void seed_settings(Defaults& defaults, const QLocale& locale);
 
+struct PasswordRead {
+  QString text;
+  // False when the store could not be read (no secret service, a locked store whose prompt
+  // was refused, any error but "no such item") and no plain copy stood in: the empty text
+  // is then no answer, and must not be sent or stored as the password.
+  bool known = true;
+};
+
 // The password from the secure store. A password still kept in the plain preferences
 // moves into the secure store; the plain copy goes only once the move succeeded, or when
-// the secure store already holds the item. "" when there is none or the store cannot be
-// reached (then a plain copy is returned and kept).
-QString read_password(Defaults& defaults, SecureStore& store);
+// the secure store already holds the item. "" when there is none; a plain copy is
+// returned and kept when the store cannot be reached. Both stores must outlive the read.
+QCoro::Task<PasswordRead> read_password(Defaults& defaults, SecureStore& store);
 
 // False when the secure store refused the password, so the caller can tell the user.
-bool write_password(SecureStore& store, const QString& text);
+QCoro::Task<bool> write_password(SecureStore& store, QString text);

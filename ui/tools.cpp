@@ -12,6 +12,7 @@
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "ui/action_gate.h"
 #include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"
@@ -29,30 +30,6 @@ QFont output_font() {
 
 }  // namespace
 
-// The runner is part of this controller, and the controller lives only as long as its
-// window. A window closed while an action runs (the window manager's close button still
-// works then) must therefore stay alive until the action has returned.
-class Tools::ActionScope {
- public:
-  explicit ActionScope(Tools& tools) : tools_(tools) {
-    if (tools_.running_actions_++ > 0 || !tools_.view_) return;
-    deletes_on_close_ = tools_.view_->testAttribute(Qt::WA_DeleteOnClose);
-    tools_.view_shown_at_start_ = tools_.view_->isVisible();
-    tools_.view_->setAttribute(Qt::WA_DeleteOnClose, false);
-  }
-  ~ActionScope() {
-    if (--tools_.running_actions_ > 0 || !tools_.view_ || !deletes_on_close_) return;
-    tools_.view_->setAttribute(Qt::WA_DeleteOnClose, true);
-    if (tools_.view_shown_at_start_ && !tools_.view_->isVisible()) tools_.view_->deleteLater();
-  }
-  ActionScope(const ActionScope&) = delete;
-  ActionScope& operator=(const ActionScope&) = delete;
-
- private:
-  Tools& tools_;
-  bool deletes_on_close_ = false;
-};
-
 Tools::Tools(QObject* parent)
     : QObject(parent),
       view_(new QWidget),
@@ -66,12 +43,17 @@ Tools::Tools(QObject* parent)
   dig_bt = interface.dig_bt;
   whois_bt = interface.whois_bt;
   hostname_field = interface.hostname_field;
+  stop_bt = view_->findChild<QPushButton*>(QStringLiteral("stop_bt"));
 
-  connect(show_ip_bt, &QPushButton::clicked, this, &Tools::show_ip);
-  connect(ping_bt, &QPushButton::clicked, this, &Tools::ping);
-  connect(dig_bt, &QPushButton::clicked, this, &Tools::dig);
-  connect(whois_bt, &QPushButton::clicked, this, &Tools::whois);
+  connect(show_ip_bt, &QPushButton::clicked, this, [this] { show_ip(); });
+  connect(ping_bt, &QPushButton::clicked, this, [this] { ping(); });
+  connect(dig_bt, &QPushButton::clicked, this, [this] { dig(); });
+  connect(whois_bt, &QPushButton::clicked, this, [this] { whois(); });
   connect(interface.close_bt, &QPushButton::clicked, this, &Tools::cancel);
+  if (stop_bt) connect(stop_bt, &QPushButton::clicked, this, &Tools::stop);
+  view_->installEventFilter(this);
+  connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &Tools::busy_changed);
+  busy_changed(ActionGate::shared().busy());
 
   localize_widgets(view_);
   view_->setWindowTitle(localized(view_->windowTitle()));
@@ -86,10 +68,37 @@ void Tools::view_did_load() {
   output_window->setFont(output_font());
 }
 
-void Tools::run_command(const QString& line) {
-  const ActionScope scope(*this);
+bool Tools::eventFilter(QObject* watched, QEvent* event) {
+  // Closing while a lookup runs stops it; the window closes once the lookup has wound up.
+  if (watched == view_ && event->type() == QEvent::Close && ActionGate::shared().holder() == this) {
+    close_pending_ = true;
+    ActionGate::shared().stop();
+    event->ignore();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void Tools::busy_changed(bool busy) {
+  for (QPushButton* button : {show_ip_bt, ping_bt, dig_bt, whois_bt})
+    if (button) button->setEnabled(!busy);
+  // Stop ends this window's own lookups only.
+  if (stop_bt) stop_bt->setEnabled(busy && ActionGate::shared().holder() == this);
+  if (!busy && close_pending_) {
+    close_pending_ = false;
+    if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+bool Tools::may_start() const { return !ActionGate::shared().busy(); }
+
+void Tools::stop() {
+  if (ActionGate::shared().holder() == this) ActionGate::shared().stop();
+}
+
+QCoro::Task<> Tools::run_command(QString line) {
   const BusyCursor busy;
-  runner_.run_command(line);
+  co_await runner_.run_command(std::move(line), deadlines::lookup);
   finish_output();
 }
 
@@ -129,47 +138,52 @@ void Tools::show_unresolvable_host_alert() {
       "The hostname could not be resolved. Please make sure that you input the correct address.")));
 }
 
-void Tools::check_hostname() {
-  const ActionScope scope(*this);
+QCoro::Task<bool> Tools::check_hostname() {
   const QString host = hostname();
   if (host.isEmpty()) {
-    show_unresolvable_host_alert();
-    return;
+    run_alert(failure_alert(localized("Type a hostname first.")));
+    co_return false;
   }
   // A one-packet ping reports on standard output whenever the name resolves, even without
   // an answer; the echo leaves a lone line feed when it does not.
-  run_command("test=$( ping -c 1 " + shell_quote(host) + " ); echo \"$test\"");
+  co_await run_command("test=$( ping -c 1 " + shell_quote(host) + " ); echo \"$test\"");
+  if (ActionGate::shared().stopping()) co_return false;
   if (cmd_result() == QStringLiteral("\n")) {
     show_unresolvable_host_alert();
-    return;
+    co_return true;
   }
   if (output_window) output_window->clear();
+  co_return true;
 }
 
-void Tools::show_ip() {
-  const ActionScope scope(*this);
-  check_hostname();
+QCoro::Task<> Tools::show_ip() {
+  if (!may_start()) co_return;
+  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
+  if (!co_await check_hostname()) co_return;
   const QString host = hostname();
   append_output(localized("The IP address of") + ' ' + host + ' ' + localized("is:") + "\n\n");
-  run_command("dig +short " + shell_quote(host));
+  co_await run_command("dig +short " + shell_quote(host));
 }
 
-void Tools::ping() {
-  const ActionScope scope(*this);
-  check_hostname();
-  run_command("ping -c 2 " + shell_quote(hostname()));
+QCoro::Task<> Tools::ping() {
+  if (!may_start()) co_return;
+  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
+  if (!co_await check_hostname()) co_return;
+  co_await run_command("ping -c 2 " + shell_quote(hostname()));
 }
 
-void Tools::dig() {
-  const ActionScope scope(*this);
-  check_hostname();
-  run_command("dig " + shell_quote(hostname()));
+QCoro::Task<> Tools::dig() {
+  if (!may_start()) co_return;
+  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
+  if (!co_await check_hostname()) co_return;
+  co_await run_command("dig " + shell_quote(hostname()));
 }
 
-void Tools::whois() {
-  const ActionScope scope(*this);
-  check_hostname();
-  run_command("whois " + shell_quote(hostname()));
+QCoro::Task<> Tools::whois() {
+  if (!may_start()) co_return;
+  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
+  if (!co_await check_hostname()) co_return;
+  co_await run_command("whois " + shell_quote(hostname()));
 }
 
 void Tools::cancel() {

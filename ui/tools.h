@@ -1,6 +1,7 @@
 // The network tools window: resolve, ping, dig and whois a hostname with live output.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -25,30 +26,36 @@ class Tools : public QObject {
   // The size laid out in the interface file; the window opens at it.
   QSize preferred_content_size() const { return preferred_content_size_; }
 
-  // Blocks until the command has exited; what it prints is appended to the output as it
-  // arrives.
-  void run_command(const QString& line);
+  // Resumes once the command has exited or was stopped; what it prints is appended to
+  // the output as it arrives.
+  QCoro::Task<> run_command(QString line);
 
- public slots:
-  void show_ip();
-  void ping();
-  void dig();
-  void whois();
-  // Closes the window; a command that is running goes on to its end.
+  // Each lookup does nothing while any action of any window runs.
+  QCoro::Task<> show_ip();
+  QCoro::Task<> ping();
+  QCoro::Task<> dig();
+  QCoro::Task<> whois();
+  // Ends the running lookup at once.
+  void stop();
+  // Closes the window; a lookup that runs is stopped first.
   void cancel();
-  // Clears the output when the hostname resolves, warns when it does not. The action that
-  // called it goes on either way.
-  void check_hostname();
+  // Clears the output when the hostname resolves, warns when it does not; the action that
+  // called it goes on either way. False when there is nothing to look up (no hostname
+  // typed, or the check was stopped).
+  QCoro::Task<bool> check_hostname();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class ActionScope;
-
   void view_did_load();
   void append_output(QString text);
   void finish_output();
   void insert_at_end(const QString& text);
   QString hostname() const;
   void show_unresolvable_host_alert();
+  void busy_changed(bool busy);
+  bool may_start() const;
 
   QPointer<QWidget> view_;
   QPointer<QPlainTextEdit> output_window;
@@ -57,12 +64,12 @@ class Tools : public QObject {
   QPointer<QPushButton> dig_bt;
   QPointer<QPushButton> whois_bt;
   QPointer<QLineEdit> hostname_field;
+  QPointer<QPushButton> stop_bt;
 
   StreamingRunner runner_;
   QSize preferred_content_size_;
   // A carriage return that ended a piece: the next piece tells whether it starts a line
   // break of its own or is the first half of a CR LF pair.
   bool held_carriage_return_ = false;
-  int running_actions_ = 0;
-  bool view_shown_at_start_ = false;
+  bool close_pending_ = false;
 };

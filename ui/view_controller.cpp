@@ -13,6 +13,7 @@
 #include "platform/workspace.h"
 #include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
+#include "ui/action_gate.h"
 #include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"
@@ -20,24 +21,6 @@
 #include "update/update_action.h"
 
 namespace {
-
-// Marks an action as running. A close asked for meanwhile is carried out once the last
-// running action is done.
-class BusyScope {
- public:
-  BusyScope(ViewController::Busy& busy, QWidget* view) : busy_(busy), view_(view) { ++busy_.depth; }
-  ~BusyScope() {
-    if (--busy_.depth > 0 || !busy_.close_pending) return;
-    busy_.close_pending = false;
-    if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  ViewController::Busy& busy_;
-  QPointer<QWidget> view_;
-};
 
 // The name stays on the view as "imageName", so tests and tools can read what it shows.
 void show_image(QLabel* view, const QString& name, const QSize& size) {
@@ -68,7 +51,8 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   outlets_ = {form.daemon_dot,     form.status_dot,     form.company_logo,   form.company_selector,
               form.create_account, form.hostname_lable, form.hostname_field, form.login_lable,
               form.login_field,    form.password_lable, form.password_field, form.optional_lable,
-              form.optional_field, form.interval_field, form.daemon_button,  form.real_ip};
+              form.optional_field, form.interval_field, form.daemon_button,  form.real_ip,
+              form.update_button};
 
   // The placeholder in the window's own language, then the providers in catalogue order.
   outlets_.company_selector->addItem(placeholder_for(QLocale()));
@@ -83,41 +67,110 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   connect(outlets_.create_account, &QPushButton::clicked, this, [this] { create_account(); });
   connect(form.update_button, &QPushButton::clicked, this, [this] { update(); });
   connect(outlets_.daemon_button, &QPushButton::clicked, this, [this] { daemon(); });
-  connect(outlets_.password_field, &QLineEdit::textEdited, this,
-          [this] { password_changed_ = true; });
-  connect(outlets_.password_field, &QLineEdit::editingFinished, this,
-          &ViewController::password_edit_ended);
+  connect(outlets_.password_field, &QLineEdit::textEdited, this, [this] {
+    password_changed_ = true;
+    // What the user typed is the password now, whatever the store could not say.
+    password_state_ = PasswordState::Known;
+    show_password_note();
+  });
+  connect(outlets_.password_field, &QLineEdit::editingFinished, this, [this] {
+    if (password_changed_) store_password();
+  });
+  connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &ViewController::busy_changed);
+  busy_changed(ActionGate::shared().busy());
 }
 
 ViewController::~ViewController() { delete view_; }
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event) {
-  // Closing the last window quits, and quitting ends the loop a running command is
-  // waited in; the action would then judge half an answer. The window closes once the
-  // command is done.
-  if (watched == view_ && event->type() == QEvent::Close && busy_.depth > 0) {
-    busy_.close_pending = true;
+  // A close while this window's action runs ends the command at once; the window closes
+  // when the action has wound up, so it never judges half an answer.
+  if (watched == view_ && event->type() == QEvent::Close && ActionGate::shared().holder() == this) {
+    close_pending_ = true;
+    ActionGate::shared().stop();
     event->ignore();
     return true;
   }
   return QObject::eventFilter(watched, event);
 }
 
+void ViewController::busy_changed(bool busy) {
+  // Controls that start an action look disabled while one runs; their input is dropped.
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{outlets_.company_selector, outlets_.create_account,
+                                       outlets_.update_button, outlets_.daemon_button})
+    if (control) control->setEnabled(!busy);
+  if (!busy && close_pending_) {
+    close_pending_ = false;
+    if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
 const QString& ViewController::cmd_result() const { return runner_->cmd_result(); }
 
-void ViewController::run_command(const QString& line) { runner_->run_command(line); }
+QCoro::Task<> ViewController::run_command(QString line) {
+  co_await runner_->run_command(std::move(line));
+}
 
 void ViewController::viewDidLoad() {
-  const BusyScope busy(busy_, view_);
-  const BusyCursor cursor;
   view_->resize(view_->size().expandedTo(view_->minimumSizeHint()));
   Defaults& defaults = Defaults::standard();
   seed_settings(defaults, QLocale::system());
-  outlets_.password_field->setText(read_password(defaults, secure_store()));
-  check_status();
   if (const std::optional<QString> company = defaults.string(keys::company))
     layout_for_company(*company);
-  outlets_.real_ip->setText(fetch_public_address(*runner_));
+  show_light(outlets_.status_dot, std::nullopt);
+  show_light(outlets_.daemon_dot, std::nullopt);
+  outlets_.real_ip->clear();
+  outlets_.real_ip->setPlaceholderText(localized("Checking…"));
+  outlets_.password_field->setPlaceholderText(localized("Reading from the secret store…"));
+}
+
+QCoro::Task<> ViewController::viewDidAppear() {
+  password_state_ = PasswordState::Reading;
+  read_stored_password();
+  co_await check_status();
+}
+
+QCoro::Task<> ViewController::read_stored_password() {
+  const PasswordRead read = co_await read_password(Defaults::standard(), secure_store());
+  outlets_.password_field->setPlaceholderText(QString());
+  // Typing while the store was still answering wins over what it answered.
+  if (password_state_ != PasswordState::Reading) co_return;
+  if (read.known) {
+    outlets_.password_field->setText(read.text);
+    password_state_ = PasswordState::Known;
+  } else {
+    password_state_ = PasswordState::Unreadable;
+  }
+  show_password_note();
+}
+
+void ViewController::show_password_note() {
+  auto* note = view_->findChild<QLabel*>(QStringLiteral("password_note"));
+  if (!note) return;
+  switch (password_state_) {
+    case PasswordState::Known:
+      note->hide();
+      return;
+    case PasswordState::Reading:
+      note->setText(
+          localized("The password is still being read from the system's secret "
+                    "store. Unlock it, or type the password."));
+      break;
+    case PasswordState::Unreadable:
+      note->setText(
+          localized("The password could not be read from the system's secret store. "
+                    "Type it to update; until then nothing is sent and the "
+                    "background agent keeps its script."));
+      break;
+  }
+  note->show();
+}
+
+bool ViewController::password_ready_for_update() {
+  if (password_state_ == PasswordState::Known) return true;
+  show_password_note();
+  return false;
 }
 
 void ViewController::layout_for_company(const QString& company) {
@@ -161,66 +214,92 @@ void ViewController::create_account(QObject*) {
   if (provider && provider->signup_page) open_url(QUrl(QString::fromUtf8(provider->signup_page)));
 }
 
-void ViewController::show_light(QLabel* light, Light state) {
-  show_image(light, light_image(state), kLightSize);
-  light->setProperty("light", light_image(state));
+void ViewController::show_light(QLabel* light, std::optional<Light> state) {
+  // No state yet: the neutral light of a check still under way.
+  const QString image = state ? light_image(*state) : QStringLiteral("NSStatusNone");
+  show_image(light, image, kLightSize);
+  light->setProperty("light", image);
 }
 
-void ViewController::check_status() {
-  const BusyScope busy(busy_, view_);
+QCoro::Task<> ViewController::check_status() {
+  ActionGate& gate = ActionGate::shared();
+  if (gate.busy()) co_return;
+  const ActionGate::Hold hold(gate, this, *runner_);
   const BusyCursor cursor;
+  co_await refresh_status();
+}
+
+QCoro::Task<> ViewController::refresh_status() {
   const QString hostname = outlets_.hostname_field->text();
-  const QString public_address = fetch_public_address(*runner_);
-  show_light(outlets_.status_dot, dns_light(*runner_, public_address, hostname));
-  const Light agent = agent_light(*runner_, profile_);
+  const QString public_address = co_await fetch_public_address(*runner_);
+  if (ActionGate::shared().stopping()) co_return;
+  outlets_.real_ip->setText(public_address);
+  if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(localized("Not available"));
+  show_light(outlets_.status_dot, co_await dns_light(*runner_, public_address, hostname));
+  if (ActionGate::shared().stopping()) co_return;
+  const Light agent = co_await agent_light(*runner_, profile_);
+  if (ActionGate::shared().stopping()) co_return;
   show_light(outlets_.daemon_dot, agent);
   outlets_.daemon_button->setText(localized(daemon_title(agent)));
   outlets_.daemon_button->setAccessibleName(outlets_.daemon_button->text());
 }
 
-void ViewController::update(QObject*) {
-  const BusyScope busy(busy_, view_);
+QCoro::Task<> ViewController::update(QObject*) {
+  ActionGate& gate = ActionGate::shared();
+  if (gate.busy() || !password_ready_for_update()) co_return;
+  const ActionGate::Hold hold(gate, this, *runner_);
   UpdateOutcome outcome;
   {
     const BusyCursor cursor;
     const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
                           outlets_.password_field->text(), outlets_.optional_field->text()};
-    outcome = perform_update(*runner_, profile_, form, Defaults::standard().string(keys::company));
-    show_light(outlets_.status_dot, outcome.light);
+    outcome = co_await perform_update(*runner_, profile_, form,
+                                      Defaults::standard().string(keys::company));
   }
-  if (outcome.alert)
-    run_alert(failure_alert(localized(
-        "There was something wrong by submitting your credentials. Please check and try again.")));
+  // Stopped (the window closes, the app quits): what came back is no verdict.
+  if (gate.stopping()) co_return;
+  show_light(outlets_.status_dot, outcome.light);
+  if (!outcome.alert) co_return;
+  const bool no_answer = outcome.requested && outcome.reply.isEmpty();
+  run_alert(failure_alert(
+      no_answer ? localized("No answer came from the provider's host. Check the network "
+                            "connection and try again later.")
+                : localized("There was something wrong by submitting your credentials. "
+                            "Please check and try again.")));
 }
 
-void ViewController::daemon(QObject*) {
-  const BusyScope busy(busy_, view_);
+QCoro::Task<> ViewController::daemon(QObject*) {
+  ActionGate& gate = ActionGate::shared();
+  if (gate.busy()) co_return;
+  const ActionGate::Hold hold(gate, this, *runner_);
   DaemonResult result;
   {
     const BusyCursor cursor;
-    result = run_daemon_action(*runner_, profile_, bundle_.bundle_path(), userDesktopDirectory_,
-                               outlets_.interval_field->text());
-    if (result == DaemonResult::Ran) check_status();
+    result = co_await run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
+                                        userDesktopDirectory_, outlets_.interval_field->text());
+    if (result == DaemonResult::Ran && !gate.stopping()) co_await refresh_status();
   }
   if (result == DaemonResult::IntervalNotWhole)
     run_alert(failure_alert(localized("The interval must be a whole number of minutes.")));
 }
 
-void ViewController::password_edit_ended() {
-  if (!password_changed_) return;
-  save_password();
+QCoro::Task<> ViewController::store_password() {
+  const QString text = outlets_.password_field->text();
+  if (!co_await write_password(secure_store(), text)) {
+    // A password that silently vanishes at the next start is lost data: say so, once.
+    if (told_password_unsaved_) co_return;
+    told_password_unsaved_ = true;
+    run_alert(failure_alert(
+        localized("The password could not be saved in the system's secret store, so it will "
+                  "not be kept after Quorbit quits.")));
+    co_return;
+  }
+  // Typed again while the store was writing: that newer text still needs storing.
+  if (outlets_.password_field->text() == text) password_changed_ = false;
 }
 
 void ViewController::save_password() {
   if (!password_changed_) return;
-  if (write_password(secure_store(), outlets_.password_field->text())) {
+  if (QCoro::waitFor(write_password(secure_store(), outlets_.password_field->text())))
     password_changed_ = false;
-    return;
-  }
-  // A password that silently vanishes at the next start is lost data: say so, once.
-  if (told_password_unsaved_) return;
-  told_password_unsaved_ = true;
-  run_alert(failure_alert(
-      localized("The password could not be saved in the system's secret store, so it will "
-                "not be kept after Quorbit quits.")));
 }

@@ -1,6 +1,7 @@
 // The main window: the account form, the status lights and the update and agent buttons.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,12 @@ class ViewController : public QObject {
     QPointer<QLineEdit> interval_field;
     QPointer<QPushButton> daemon_button;
     QPointer<QLineEdit> real_ip;
+    QPointer<QPushButton> update_button;
   };
+
+  // Whether the password field holds the account's password: the secret store may still be
+  // answering, or may have failed to answer, and then the field's emptiness means nothing.
+  enum class PasswordState { Reading, Known, Unreadable };
 
   // Without a runner the real shell runner is used.
   explicit ViewController(std::unique_ptr<CommandRunner> runner = nullptr,
@@ -51,33 +57,37 @@ class ViewController : public QObject {
   const QString& cmd_result() const;
   const QString& userDesktopDirectory() const { return userDesktopDirectory_; }
 
-  // Seeds the settings, fills the password, checks the status, lays out the form for
-  // the stored provider and shows the public address. Runs once, before the window shows.
+  // Seeds the settings, lays out the form for the stored provider and shows the lights
+  // and the address as being checked. Nothing here waits, so the window can show at once.
   void viewDidLoad();
+  // The launch work, once the window is on screen: reads the password (a locked store's
+  // prompt holds up nothing else), then checks the status and shows the public address.
+  QCoro::Task<> viewDidAppear();
   void layout_for_company(const QString& company);
-  void check_status();
-  void run_command(const QString& line);
+  QCoro::Task<> check_status();
+  QCoro::Task<> run_command(QString line);
   // Stores the password once more if the user changed it since it was last stored.
+  // Waits for the store: it is called as the app quits.
   void save_password();
+  PasswordState password_state() const { return password_state_; }
 
-  // How many actions are running commands, and whether the window waits to close.
-  struct Busy {
-    int depth = 0;
-    bool close_pending = false;
-  };
-
- public slots:
   void select_company(QObject* sender = nullptr);
   void create_account(QObject* sender = nullptr);
-  void update(QObject* sender = nullptr);
-  void daemon(QObject* sender = nullptr);
+  // Each action does nothing while any action of any window runs.
+  QCoro::Task<> update(QObject* sender = nullptr);
+  QCoro::Task<> daemon(QObject* sender = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void password_edit_ended();
-  void show_light(QLabel* light, Light state);
+  QCoro::Task<> read_stored_password();
+  QCoro::Task<> refresh_status();
+  QCoro::Task<> store_password();
+  bool password_ready_for_update();
+  void show_password_note();
+  void show_light(QLabel* light, std::optional<Light> state);
+  void busy_changed(bool busy);
 
   QPointer<QMainWindow> view_;
   Outlets outlets_;
@@ -85,7 +95,8 @@ class ViewController : public QObject {
   QString userDesktopDirectory_;
   HostProfile profile_;
   Bundle bundle_;
-  Busy busy_;
+  PasswordState password_state_ = PasswordState::Known;
+  bool close_pending_ = false;
   bool password_changed_ = false;
   bool told_password_unsaved_ = false;
 };

@@ -4,28 +4,41 @@
 #include "update/agent_script.h"
 #include "update/update_command.h"
 
-bool reply_has_success_word(const QString& reply) {
-  for (const char* word : {"good", "nochg", "not changed", "Updated", "OK"})
-    if (reply.contains(QLatin1String(word))) return true;
-  return false;
-}
-
-UpdateOutcome perform_update(CommandRunner& runner, const HostProfile& profile,
-                             const FormValues& form, const std::optional<QString>& company) {
-  const QString fetched_address = fetch_public_address(runner);
-  // Only what the provider printed is its reply: a silent request must not be judged
-  // by the text an earlier command left behind.
-  QString reply;
+QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
+                                          FormValues form, std::optional<QString> company) {
+  UpdateOutcome outcome;
+  outcome.address = co_await fetch_public_address(runner);
+  if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
   if (company) {
     if (const std::optional<QString> line =
             update_command(*company, form.hostname, form.login, form.password, form.optional)) {
       write_agent_script(profile, *line);
-      runner.run_command(*line);
-      if (runner.last_run_printed()) reply = runner.cmd_result();
+      co_await runner.run_command(*line, deadlines::network);
+      outcome.requested = true;
+      if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
+      // Only what the provider printed is its reply: a silent request must not be judged
+      // by the text an earlier command left behind.
+      if (runner.last_run_printed()) outcome.reply = runner.cmd_result();
+      outcome.judgement = judge_reply(*company, outcome.reply);
     }
   }
-  if (reply_has_success_word(reply)) return {Light::Green, false};
-  if (dns_light(runner, fetched_address, form.hostname) == Light::Green)
-    return {Light::Green, false};
-  return {Light::Red, true};
+  using Verdict = ReplyJudgement::Verdict;
+  switch (outcome.judgement.verdict) {
+    case Verdict::Success:
+      outcome.light = Light::Green;
+      co_return outcome;
+    case Verdict::Refusal:
+    case Verdict::RetryLater:
+      // A refusal is a failure even while the record still points here: the provider
+      // will not keep it current.
+      outcome.light = Light::Red;
+      outcome.alert = true;
+      co_return outcome;
+    case Verdict::Neither:
+    case Verdict::NoAnswer:
+      break;
+  }
+  outcome.light = co_await dns_light(runner, outcome.address, form.hostname);
+  outcome.alert = outcome.light == Light::Red;
+  co_return outcome;
 }

@@ -1,10 +1,12 @@
 // One update from the window: fetch the address, run the provider's request, judge it.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <optional>
 
 #include "agent/status_probes.h"
+#include "update/reply_table.h"
 
 class CommandRunner;
 class HostProfile;
@@ -18,13 +20,15 @@ struct FormValues {
 
 struct UpdateOutcome {
   Light light = Light::Red;
-  bool alert = false;  // the failure alert must be shown
+  bool alert = false;      // the failure alert must be shown
+  QString address;         // the public address fetched, "" when none came
+  bool requested = false;  // the provider's line ran
+  QString reply;           // what the provider printed, "" when nothing came back
+  ReplyJudgement judgement;
 };
 
-// True when the reply holds one of the providers' success words (case-sensitive).
-bool reply_has_success_word(const QString& reply);
-
-// Runs the fetch, writes and runs the provider's line (when it has one), and falls back
-// on the DNS check when the reply holds no success word.
-UpdateOutcome perform_update(CommandRunner& runner, const HostProfile& profile,
-                             const FormValues& form, const std::optional<QString>& company);
+// Runs the fetch, writes and runs the provider's line (when it has one) and judges the
+// reply by the provider's reply words; a reply that holds none falls back on the DNS check.
+// The profile and the runner must outlive the update.
+QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
+                                          FormValues form, std::optional<QString> company);

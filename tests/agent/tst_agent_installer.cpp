@@ -30,12 +30,16 @@ const QString kOddName = QStringLiteral("Dyn DNS Ärger 100% it's $(echo x) `y`"
 // The real runner, with a record of the lines it was handed.
 class RecordingRunner : public CommandRunner {
  public:
-  void run_command(const QString& line) override {
+  QCoro::Task<> run_command(QString line,
+                            std::chrono::milliseconds deadline = deadlines::network) override {
     ran << line;
-    runner_.run_command(line);
+    co_await runner_.run_command(line, deadline);
   }
   const QString& cmd_result() const override { return runner_.cmd_result(); }
   bool last_run_printed() const override { return runner_.last_run_printed(); }
+  RunEnd last_run_end() const override { return runner_.last_run_end(); }
+  bool running() const override { return runner_.running(); }
+  void stop() override { runner_.stop(); }
   QStringList ran;
 
  private:
@@ -99,7 +103,7 @@ struct Machine {
   }
 
   DaemonResult press(const QString& interval) {
-    return run_daemon_action(runner, profile(), bundle, home, interval);
+    return QCoro::waitFor(run_daemon_action(runner, profile(), bundle, home, interval));
   }
 
   QStringList installed() const { return profile().installed_agent_files(home); }
@@ -273,7 +277,7 @@ void AgentInstallerTest::install_then_remove() {
                                {"systemctl", "--user", "daemon-reload"},
                                {"systemctl", "--user", "enable", "--now", kLabel + ".timer"}};
   QCOMPARE(machine.calls(), install_calls);
-  QCOMPARE(agent_light(machine.runner, profile), Light::Green);
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, profile)), Light::Green);
 
   // Loaded now: the same button removes it, whatever the interval field holds.
   machine.forget_calls();
@@ -288,7 +292,7 @@ void AgentInstallerTest::install_then_remove() {
                                {"systemctl", "--user", "disable", "--now", kLabel + ".timer"},
                                {"systemctl", "--user", "daemon-reload"}};
   QCOMPARE(machine.calls(), remove_calls);
-  QCOMPARE(agent_light(machine.runner, profile), Light::Red);
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, profile)), Light::Red);
   for (const QString& line : machine.runner.ran) QVERIFY2(!line.contains(script), qPrintable(line));
   if (script_is_ours) QVERIFY(QFile::exists(script));
 }
@@ -303,12 +307,12 @@ void AgentInstallerTest::missing_agents_folder_leaves_agent_unloaded() {
   QCOMPARE(machine.runner.ran.size(),
            1 + machine.profile().agent_install_lines(machine.bundle, machine.home, 3600).size());
   QVERIFY(!QFile::exists(machine.state));
-  QCOMPARE(agent_light(machine.runner, machine.profile()), Light::Red);
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
 
   // Once the folder is there, the next press installs.
   QVERIFY(QDir().mkpath(agents));
   QCOMPARE(machine.press("60"), DaemonResult::Ran);
-  QCOMPARE(agent_light(machine.runner, machine.profile()), Light::Green);
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Green);
 }
 
 void AgentInstallerTest::without_user_manager_light_stays_red() {
@@ -324,7 +328,7 @@ void AgentInstallerTest::without_user_manager_light_stays_red() {
   clock.start();
 
   QCOMPARE(machine.press("60"), DaemonResult::Ran);
-  QCOMPARE(agent_light(machine.runner, machine.profile()), Light::Red);
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
   // Not loaded, so the next press installs again instead of removing.
   const qsizetype first = machine.runner.ran.size();
   QCOMPARE(machine.press("60"), DaemonResult::Ran);

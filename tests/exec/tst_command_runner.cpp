@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +69,12 @@ class CommandRunnerTest : public QObject {
   void runs();
   void streaming_sink_sees_each_piece_before_the_command_ends();
   void streaming_sink_gets_nothing_from_a_silent_command();
-  void runs_the_line_as_one_argument_of_bash_c();
+  void runs_the_line_through_bash();
+  void line_stays_off_every_command_line();
+  void commands_find_standard_input_at_its_end();
+  void deadline_and_stop_end_the_whole_group_data();
+  void deadline_and_stop_end_the_whole_group();
+  void background_children_end_with_the_run();
   void shell_quote_keeps_every_character_data();
   void shell_quote_keeps_every_character();
   void decoder_data();
@@ -187,9 +193,9 @@ void CommandRunnerTest::runs() {
 
   {
     CapturingRunner runner;
-    if (!before.isEmpty()) runner.run_command(before);
+    if (!before.isEmpty()) QCoro::waitFor(runner.run_command(before));
     StdoutCapture capture;
-    runner.run_command(line);
+    QCoro::waitFor(runner.run_command(line));
     const QByteArray out = capture.finish();
     QCOMPARE(runner.cmd_result(), capturing);
     QCOMPARE(out, printed);
@@ -198,10 +204,10 @@ void CommandRunnerTest::runs() {
   {
     QString shown;
     StreamingRunner runner([&](const QString& piece) { shown += piece; });
-    if (!before.isEmpty()) runner.run_command(before);
+    if (!before.isEmpty()) QCoro::waitFor(runner.run_command(before));
     const QString shown_before = shown;
     StdoutCapture capture;
-    runner.run_command(line);
+    QCoro::waitFor(runner.run_command(line));
     const QByteArray out = capture.finish();
     QCOMPARE(runner.cmd_result(), streaming);
     QCOMPARE(out, printed);
@@ -237,7 +243,7 @@ void CommandRunnerTest::streaming_sink_sees_each_piece_before_the_command_ends()
     if (piece.contains("one")) QFile(seen_one).open(QIODevice::WriteOnly);
     if (piece.contains("two")) QFile(seen_two).open(QIODevice::WriteOnly);
   });
-  runner.run_command(line);
+  QCoro::waitFor(runner.run_command(line));
   QCOMPARE(runner.cmd_result(), QStringLiteral("one\ntwo\nthree\n"));
   QCOMPARE(pieces, QStringList({"one\n", "two\n", "three\n"}));
 }
@@ -245,16 +251,104 @@ void CommandRunnerTest::streaming_sink_sees_each_piece_before_the_command_ends()
 void CommandRunnerTest::streaming_sink_gets_nothing_from_a_silent_command() {
   int calls = 0;
   StreamingRunner runner([&](const QString&) { ++calls; });
-  runner.run_command("true; echo hidden >&2");
+  QCoro::waitFor(runner.run_command("true; echo hidden >&2"));
   QCOMPARE(calls, 0);
   QCOMPARE(runner.cmd_result(), QString());
 }
 
-// The line reaches bash unchanged as the one argument after -c: bash sees its own quoting.
-void CommandRunnerTest::runs_the_line_as_one_argument_of_bash_c() {
+// The line reaches bash unchanged: bash sees its own quoting.
+void CommandRunnerTest::runs_the_line_through_bash() {
   CapturingRunner runner;
-  runner.run_command("printf '%s|' \"$0\" 'a  b' \"$HOME\" '$HOME' \\; ; echo");
+  QCoro::waitFor(runner.run_command("printf '%s|' \"$0\" 'a  b' \"$HOME\" '$HOME' \\; ; echo"));
   QCOMPARE(runner.cmd_result(), "/bin/bash|a  b|" + test_env::home() + "|$HOME|;|");
+}
+
+// Another user of the machine can read every process's command line; a credential in the
+// line must not be there while the line runs.
+void CommandRunnerTest::line_stays_off_every_command_line() {
+  const QByteArray secret = "s3cret-token-4f1d";
+  CapturingRunner runner;
+  auto run = runner.run_command("sleep 0.6 # " + QString::fromLatin1(secret) + "\necho done");
+  QStringList holders;
+  QElapsedTimer timer;
+  timer.start();
+  while (!run.isReady() && timer.elapsed() < 5000) {
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+      if (pid.toInt() <= 0) continue;
+      if (test_env::read_file("/proc/" + pid + "/cmdline").contains(secret)) holders << pid;
+    }
+    QTest::qWait(20);
+  }
+  QVERIFY(run.isReady());
+  QCOMPARE(runner.cmd_result(), QStringLiteral("done"));
+  QCOMPARE(holders, QStringList());
+}
+
+// The line reaches bash on its standard input; a command that reads standard input must
+// find its end there, not the rest of the line or the app's own input.
+void CommandRunnerTest::commands_find_standard_input_at_its_end() {
+  CapturingRunner runner;
+  QElapsedTimer timer;
+  timer.start();
+  QCoro::waitFor(runner.run_command("n=$(cat | wc -c); echo \"read $n\"\necho after",
+                                    std::chrono::seconds(5)));
+  QCOMPARE(runner.cmd_result(), QStringLiteral("read 0after"));
+  QCOMPARE(runner.last_run_end(), RunEnd::Exited);
+  QVERIFY(timer.elapsed() < 3000);
+}
+
+// Whatever the line started (a pipeline, a subshell) ends with it, and the run reports why.
+void CommandRunnerTest::deadline_and_stop_end_the_whole_group_data() {
+  QTest::addColumn<bool>("stop");
+  QTest::newRow("deadline") << false;
+  QTest::newRow("stop") << true;
+}
+
+void CommandRunnerTest::deadline_and_stop_end_the_whole_group() {
+  QFETCH(bool, stop);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString pids = folder.filePath("pids");
+  StreamingRunner runner(nullptr);
+  QElapsedTimer timer;
+  timer.start();
+  // A child that ignores SIGTERM and one in a subshell: only the group's SIGKILL gets both.
+  auto run = runner.run_command("echo started; (trap '' TERM; sleep 60) & echo $! >> " +
+                                    shell_quote(pids) + "; ( sleep 60 & echo $! >> " +
+                                    shell_quote(pids) + "; wait ); echo never",
+                                stop ? std::chrono::seconds(30) : std::chrono::milliseconds(400));
+  if (stop) {
+    QTRY_VERIFY(runner.cmd_result().contains("started"));
+    QTRY_COMPARE(test_env::read_file(pids).count('\n'), 2);
+    runner.stop();
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 5000);
+  QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+  QCOMPARE(runner.last_run_end(), stop ? RunEnd::Stopped : RunEnd::TimedOut);
+  QCOMPARE(runner.cmd_result(), QStringLiteral("started\n"));
+  const QList<QByteArray> children = test_env::read_file(pids).trimmed().split('\n');
+  QCOMPARE(children.size(), 2);
+  for (const QByteArray& pid : children)
+    QTRY_VERIFY2(
+        !QFile::exists("/proc/" + QString::fromLatin1(pid) + "/cmdline") ||
+            test_env::read_file("/proc/" + QString::fromLatin1(pid) + "/stat").contains(") Z "),
+        pid.constData());
+}
+
+// A child left running in the background when bash exits does not outlive the run.
+void CommandRunnerTest::background_children_end_with_the_run() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString pid_file = folder.filePath("pid");
+  CapturingRunner runner;
+  QCoro::waitFor(runner.run_command("sleep 60 > /dev/null & echo $! > " + shell_quote(pid_file) +
+                                    "; echo left"));
+  QCOMPARE(runner.cmd_result(), QStringLiteral("left"));
+  QCOMPARE(runner.last_run_end(), RunEnd::Exited);
+  const QString pid = QString::fromLatin1(test_env::read_file(pid_file).trimmed());
+  QVERIFY(!pid.isEmpty());
+  QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline") ||
+              test_env::read_file("/proc/" + pid + "/stat").contains(") Z "));
 }
 
 void CommandRunnerTest::shell_quote_keeps_every_character_data() {
@@ -275,8 +369,8 @@ void CommandRunnerTest::shell_quote_keeps_every_character() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
   CapturingRunner runner;
-  runner.run_command("cd " + shell_quote(folder.path()) + " && printf %s " + shell_quote(value) +
-                     " | od -An -tx1 | tr -d ' \\n'");
+  QCoro::waitFor(runner.run_command("cd " + shell_quote(folder.path()) + " && printf %s " +
+                                    shell_quote(value) + " | od -An -tx1 | tr -d ' \\n'"));
   const QByteArray expected = value.toUtf8().toHex();
   QCOMPARE(runner.cmd_result().toLatin1(), expected.isEmpty() ? QByteArray() : expected);
   QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());

@@ -116,7 +116,7 @@ void FullUpdateTest::update_with(ViewController& controller, const QString& host
   form.login_field->setText(login);
   form.password_field->setText(password);
   form.optional_field->clear();
-  controller.update();
+  QCoro::waitFor(controller.update());
 }
 
 void FullUpdateTest::update_reaches_the_provider_data() {
@@ -229,9 +229,9 @@ void FullUpdateTest::update_reaches_the_provider() {
   QVERIFY(line);
   QCOMPARE(test_env::read_file(script_), line->toUtf8());
   QCOMPARE(test_env::mode_of(script_), 0600);
-  QString printed;
-  run_shell("/bin/bash " + shell_quote(script_), [&](const QString& piece) { printed += piece; });
-  QCOMPARE(printed, QString::fromLatin1(reply));
+  StreamingRunner runner(nullptr);
+  QCoro::waitFor(runner.run_command("/bin/bash " + shell_quote(script_)));
+  QCOMPARE(runner.cmd_result(), QString::fromLatin1(reply));
   QCOMPARE(provider_->requests.size(), 3);
   QCOMPARE(describe(provider_->requests.last()), request);
 }

@@ -15,6 +15,7 @@
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
+#include "update/update_command.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ std::unique_ptr<ScriptedRunner> probe_runner(const QString& hostname, const QStr
   runner->outputs.insert(dns_check_line(hostname), dns);
   runner->outputs.insert(HostProfile::current().agent_check_line(), agent);
   return runner;
+}
+
+// The window's launch: its stored state at once, then the password and the probes.
+void load(ViewController& controller) {
+  controller.viewDidLoad();
+  QCoro::waitFor(controller.viewDidAppear());
 }
 
 void choose(QComboBox* selector, const QString& title) {
@@ -88,7 +95,7 @@ class MainWindowTests : public QObject {
   void sign_up_page_data();
   void sign_up_page();
 
-  void closing_during_a_command_waits_for_it();
+  void closing_during_a_command_stops_it();
   void password_edit_is_stored_in_secure_store();
   void refused_password_is_reported_once();
   void unread_password_is_not_overwritten_at_quit();
@@ -202,7 +209,7 @@ void MainWindowTests::hurricane_after_duckdns_keeps_account_label() {
 void MainWindowTests::hurricane_after_load_keeps_interface_label() {
   Defaults::standard().set_string(keys::company, "Hurricane Electric");
   ViewController controller(probe_runner("", kAddress, "", ""));
-  controller.viewDidLoad();
+  load(controller);
   QCOMPARE(controller.outlets().login_lable->text(), QStringLiteral("Username"));
   QVERIFY(!controller.outlets().login_field->isEnabled());
 }
@@ -248,7 +255,7 @@ void MainWindowTests::german_labels_except_token() {
 
 void MainWindowTests::first_launch() {
   ViewController controller(probe_runner("", kAddress + "\n", "\n", "\n"));
-  controller.viewDidLoad();
+  load(controller);
   const auto& ui = controller.outlets();
   QCOMPARE(ui.hostname_field->text(), QString());
   QCOMPARE(ui.login_field->text(), QString());
@@ -269,7 +276,7 @@ void MainWindowTests::launch_with_hurricane_then_pick_dyn_or_placeholder() {
   Defaults::standard().set_string(keys::login, "bob");
   Defaults::standard().set_string(keys::hostname, "home.example.net");
   ViewController controller(probe_runner("home.example.net", kAddress, kAddress, ""));
-  controller.viewDidLoad();
+  load(controller);
   const auto& ui = controller.outlets();
   // The stored hostname is in its field before the probes read it.
   QCOMPARE(ui.status_dot->property("light").toString(), QStringLiteral("NSStatusAvailable"));
@@ -302,7 +309,7 @@ void MainWindowTests::launch_without_network_shows_no_address() {
   QFETCH(QString, agent);
   Defaults::standard().set_string(keys::company, "NoIp");
   ViewController controller(probe_runner("", "", "\n", agent));
-  controller.viewDidLoad();
+  load(controller);
   QCOMPARE(controller.outlets().real_ip->text(), QString());
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),
            QStringLiteral("NSStatusUnavailable"));
@@ -352,7 +359,7 @@ void MainWindowTests::status_lights() {
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText(hostname);
 
-  controller.check_status();
+  QCoro::waitFor(controller.check_status());
 
   const auto& ui = controller.outlets();
   QTEST(ui.status_dot->property("light").toString(), "dns_light");
@@ -391,39 +398,37 @@ void MainWindowTests::sign_up_page() {
   if (company == "EasyDNS") QCOMPARE(QUrl(page).path(), QStringLiteral("/dns"));
 }
 
-// A runner during whose command the user closes the window.
-class ClosingRunner : public ScriptedRunner {
- public:
-  QPointer<QWidget> window;
-  bool visible_after_close = false;
-  void run_command(const QString& line) override {
-    ScriptedRunner::run_command(line);
-    if (!window) return;
-    window->close();
-    visible_after_close = window->isVisible();
-  }
-};
-
-void MainWindowTests::closing_during_a_command_waits_for_it() {
+// Closing the window while a provider does not answer ends the request at once; the
+// window closes once the update has wound up, with no alert about half an answer.
+void MainWindowTests::closing_during_a_command_stops_it() {
   AlertRecorder alerts;
-  auto runner = std::make_unique<ClosingRunner>();
-  ClosingRunner* closing = runner.get();
+  Defaults::standard().set_string(keys::company, "DuckDNS");
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), kAddress);
   ViewController controller(std::move(runner));
   QMainWindow* window = controller.view();
   window->show();
-  closing->window = window;
+  controller.outlets().password_field->setText("token");
+  QCoro::waitFor(controller.check_status());
+  const std::optional<QString> line = update_command("DuckDNS", "", "", "token", "");
+  QVERIFY(line);
+  commands->held.insert(*line);
 
-  controller.update();
-
-  QVERIFY(closing->visible_after_close);
-  QVERIFY(window->isVisible());
+  auto update = controller.update();
+  QVERIFY(commands->running());
+  window->close();
+  QVERIFY(window->isVisible());  // not before the update has wound up
+  QTRY_VERIFY(update.isReady());
+  QCOMPARE(commands->last_run_end(), RunEnd::Stopped);
   QTRY_VERIFY(!window->isVisible());
+  QCOMPARE(alerts.shown.size(), 0);
 }
 
 void MainWindowTests::password_edit_is_stored_in_secure_store() {
   store_.items.insert(keys::password, "old secret");
   ViewController controller(probe_runner("", kAddress, "", ""));
-  controller.viewDidLoad();
+  load(controller);
   QLineEdit* field = controller.outlets().password_field;
   QCOMPARE(field->text(), QStringLiteral("old secret"));
 
@@ -438,7 +443,7 @@ void MainWindowTests::password_edit_is_stored_in_secure_store() {
 void MainWindowTests::refused_password_is_reported_once() {
   AlertRecorder alerts;
   ViewController controller(probe_runner("", kAddress, "", ""));
-  controller.viewDidLoad();
+  load(controller);
   store_.available = false;
   QLineEdit* field = controller.outlets().password_field;
   QTest::keyClicks(field, "abc");
@@ -459,7 +464,7 @@ void MainWindowTests::unread_password_is_not_overwritten_at_quit() {
   store_.items.insert(keys::password, "kept");
   store_.available = false;
   ViewController controller(probe_runner("", kAddress, "", ""));
-  controller.viewDidLoad();
+  load(controller);
   QCOMPARE(controller.outlets().password_field->text(), QString());
   store_.available = true;
   controller.save_password();

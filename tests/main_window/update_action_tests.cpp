@@ -52,8 +52,9 @@ void UpdateActionTests::update_data() {
                                << false;
   QTest::newRow("Updated") << "Hurricane Electric" << kAddress << "Updated 1 host(s)" << other
                            << true << false;
+  // Reply words count as whole words only: "BROKEN" says nothing.
   QTest::newRow("OK inside a word")
-      << "ChangeIP" << kAddress << "200 BROKEN" << other << true << false;
+      << "ChangeIP" << kAddress << "200 BROKEN" << other << false << true;
   QTest::newRow("ok in lower case only, DNS equal")
       << "FreeDNS" << kAddress << "ok" << kAddress + "\n"
       << true << true;
@@ -113,7 +114,7 @@ void UpdateActionTests::update() {
   ui.optional_field->setText("7");
   ui.interval_field->setText("not a number");  // the update never reads it
 
-  controller.update();
+  QCoro::waitFor(controller.update());
 
   QStringList expected{public_address_fetch_line()};
   if (line) expected << *line;
@@ -131,9 +132,14 @@ void UpdateActionTests::update() {
   const Alert& alert = alerts.shown.first();
   QCOMPARE(alert.style, Alert::Style::Warning);
   QCOMPARE(alert.message, QStringLiteral("Uh Oh! An error has occured."));
-  QCOMPARE(alert.informative,
-           QStringLiteral("There was something wrong by submitting your credentials. Please "
-                          "check and try again."));
+  if (line && reply.isEmpty())
+    QCOMPARE(alert.informative,
+             QStringLiteral("No answer came from the provider's host. Check the network "
+                            "connection and try again later."));
+  else
+    QCOMPARE(alert.informative,
+             QStringLiteral("There was something wrong by submitting your credentials. Please "
+                            "check and try again."));
   QCOMPARE(alert.icon_name, QStringLiteral("AppLogo"));
   QCOMPARE(alert.buttons, QStringList({"I understand"}));
 }
@@ -147,9 +153,9 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText(kHost);
-  controller.run_command("earlier");
+  QCoro::waitFor(controller.run_command("earlier"));
 
-  controller.update();  // neither the fetch nor the request print anything
+  QCoro::waitFor(controller.update());  // neither the fetch nor the request print anything
 
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),
            QStringLiteral("NSStatusUnavailable"));

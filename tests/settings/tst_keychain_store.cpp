@@ -60,7 +60,7 @@ void KeychainStoreTest::initTestCase() {
   QVERIFY2(Defaults::standard().file_name().startsWith(test_env::home() + "/"),
            qPrintable(Defaults::standard().file_name()));
   KeychainStore store(kService);
-  QCOMPARE(store.read(keys::password).status, SecureStore::Status::NotFound);
+  QCOMPARE(QCoro::waitFor(store.read(keys::password)).status, SecureStore::Status::NotFound);
 }
 
 void KeychainStoreTest::plain_password_moves_into_the_keyring() {
@@ -69,32 +69,32 @@ void KeychainStoreTest::plain_password_moves_into_the_keyring() {
   QVERIFY(holds(settings_file(), kMigrated));  // the check below can see it
 
   KeychainStore store(kService);
-  QCOMPARE(read_password(defaults, store), kMigrated);
+  QCOMPARE(QCoro::waitFor(read_password(defaults, store)).text, kMigrated);
   QVERIFY(!defaults.contains(keys::password));
   QVERIFY(!holds(settings_file(), kMigrated));
 
   KeychainStore fresh(kService);
-  const SecureStore::Item item = fresh.read(keys::password);
+  const SecureStore::Item item = QCoro::waitFor(fresh.read(keys::password));
   QCOMPARE(item.status, SecureStore::Status::Found);
   QCOMPARE(item.text, kMigrated);
-  QCOMPARE(read_password(defaults, fresh), kMigrated);
+  QCOMPARE(QCoro::waitFor(read_password(defaults, fresh)).text, kMigrated);
 }
 
 void KeychainStoreTest::written_password_reads_back() {
   KeychainStore store(kService);
-  QVERIFY(write_password(store, kFirst));
+  QVERIFY(QCoro::waitFor(write_password(store, kFirst)));
   KeychainStore fresh(kService);
-  QCOMPARE(read_password(Defaults::standard(), fresh), kFirst);
+  QCOMPARE(QCoro::waitFor(read_password(Defaults::standard(), fresh)).text, kFirst);
   QVERIFY(!Defaults::standard().contains(keys::password));
 }
 
 void KeychainStoreTest::replaced_password_reads_back() {
   KeychainStore store(kService);
-  QVERIFY(write_password(store, kSecond));
-  QCOMPARE(read_password(Defaults::standard(), store), kSecond);
+  QVERIFY(QCoro::waitFor(write_password(store, kSecond)));
+  QCOMPARE(QCoro::waitFor(read_password(Defaults::standard(), store)).text, kSecond);
   // Another service name is another item.
   KeychainStore other(kService + ".other");
-  QCOMPARE(other.read(keys::password).status, SecureStore::Status::NotFound);
+  QCOMPARE(QCoro::waitFor(other.read(keys::password)).status, SecureStore::Status::NotFound);
 }
 
 void KeychainStoreTest::settings_file_never_holds_the_password() {

@@ -18,9 +18,9 @@ const QStringList all_keys{keys::company,  keys::hostname, keys::login,         
 // A store whose reads fail (a locked or busy keyring) while writes may still go through.
 class ReadFailingStore : public MemorySecureStore {
  public:
-  Item read(const QString& key) override {
-    if (!readable) return {Status::Unavailable, {}};
-    return MemorySecureStore::read(key);
+  QCoro::Task<Item> read(QString key) override {
+    if (!readable) co_return Item{Status::Unavailable, {}};
+    co_return co_await MemorySecureStore::read(key);
   }
   bool readable = true;
 };
@@ -181,28 +181,32 @@ void SettingsStoreTest::read_password_data() {
   QTest::addColumn<QString>("password");
   QTest::addColumn<std::optional<QString>>("stored_after");
   QTest::addColumn<std::optional<QString>>("plain_after");
+  QTest::addColumn<bool>("known");  // whether the text can be taken for the password
 
   using S = std::optional<QString>;
   const QString secret = QStringLiteral("s3cr'et $x ü");
-  QTest::newRow("nothing anywhere") << true << true << S() << S() << "" << S() << S();
+  QTest::newRow("nothing anywhere") << true << true << S() << S() << "" << S() << S() << true;
   QTest::newRow("in the secure store")
-      << true << true << S(secret) << S() << secret << S(secret) << S();
-  QTest::newRow("empty in the secure store") << true << true << S("") << S() << "" << S("") << S();
+      << true << true << S(secret) << S() << secret << S(secret) << S() << true;
+  QTest::newRow("empty in the secure store")
+      << true << true << S("") << S() << "" << S("") << S() << true;
   QTest::newRow("plain moves into the secure store")
-      << true << true << S() << S(secret) << secret << S(secret) << S();
-  QTest::newRow("empty plain moves too") << true << true << S() << S("") << "" << S("") << S();
+      << true << true << S() << S(secret) << secret << S(secret) << S() << true;
+  QTest::newRow("empty plain moves too")
+      << true << true << S() << S("") << "" << S("") << S() << true;
   // The secure item wins; the stale copy in the clear goes.
   QTest::newRow("secure store wins over a stale plain copy")
-      << true << true << S(secret) << S("old") << secret << S(secret) << S();
+      << true << true << S(secret) << S("old") << secret << S(secret) << S() << true;
   // Unreachable store: nothing is lost, the plain copy stays until a move succeeds.
   QTest::newRow("unavailable, plain kept")
-      << false << false << S() << S(secret) << secret << S() << S(secret);
-  QTest::newRow("unavailable, nothing") << false << false << S() << S() << "" << S() << S();
+      << false << false << S() << S(secret) << secret << S() << S(secret) << true;
+  QTest::newRow("unavailable, nothing")
+      << false << false << S() << S() << "" << S() << S() << false;
   // A failed read says nothing about the item: the plain copy must not overwrite it.
   QTest::newRow("read fails, newer item kept")
-      << false << true << S("newer") << S(secret) << secret << S("newer") << S(secret);
+      << false << true << S("newer") << S(secret) << secret << S("newer") << S(secret) << true;
   QTest::newRow("read fails, store empty")
-      << false << true << S() << S(secret) << secret << S() << S(secret);
+      << false << true << S() << S(secret) << secret << S() << S(secret) << true;
 }
 
 void SettingsStoreTest::read_password() {
@@ -213,6 +217,7 @@ void SettingsStoreTest::read_password() {
   QFETCH(QString, password);
   QFETCH(std::optional<QString>, stored_after);
   QFETCH(std::optional<QString>, plain_after);
+  QFETCH(bool, known);
 
   Defaults& defaults = Defaults::standard();
   ReadFailingStore store;
@@ -221,7 +226,9 @@ void SettingsStoreTest::read_password() {
   store.available = writable;
   if (plain) defaults.set_string(keys::password, *plain);
 
-  QCOMPARE(::read_password(defaults, store), password);
+  const PasswordRead read = QCoro::waitFor(::read_password(defaults, store));
+  QCOMPARE(read.text, password);
+  QCOMPARE(read.known, known);
   QCOMPARE(defaults.string(keys::password), plain_after);
   QCOMPARE(defaults.contains(keys::password), plain_after.has_value());
   QCOMPARE(store.items.contains(keys::password), stored_after.has_value());
@@ -229,7 +236,7 @@ void SettingsStoreTest::read_password() {
   QCOMPARE(store.items.size(), stored_after ? 1 : 0);
 
   // Once moved, a second read gives the same text from the secure store.
-  QCOMPARE(::read_password(defaults, store), password);
+  QCOMPARE(QCoro::waitFor(::read_password(defaults, store)).text, password);
 }
 
 void SettingsStoreTest::write_password_data() {
@@ -248,7 +255,7 @@ void SettingsStoreTest::write_password() {
   store.items.insert(keys::password, "old");
   store.available = available;
 
-  QCOMPARE(::write_password(store, text), available);
+  QCOMPARE(QCoro::waitFor(::write_password(store, text)), available);
   QCOMPARE(store.items.value(keys::password), available ? text : QString("old"));
   QVERIFY(!defaults.contains(keys::password));
 }
@@ -258,18 +265,18 @@ void SettingsStoreTest::keychain_without_secret_service_gives_up_quickly() {
   KeychainStore store("de.velmora.quorbit.test");
   QElapsedTimer timer;
   timer.start();
-  const SecureStore::Item item = store.read(keys::password);
+  const SecureStore::Item item = QCoro::waitFor(store.read(keys::password));
   QVERIFY(item.status != SecureStore::Status::Found);
   QVERIFY(item.text.isEmpty());
-  QVERIFY(!store.write(keys::password, "secret"));
-  QVERIFY(store.read(keys::password).status != SecureStore::Status::Found);
+  QVERIFY(!QCoro::waitFor(store.write(keys::password, "secret")));
+  QVERIFY(QCoro::waitFor(store.read(keys::password)).status != SecureStore::Status::Found);
   QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 
   // Through the settings functions: the plain copy is kept, the text still comes back.
   Defaults::standard().set_string(keys::password, "plain");
-  QCOMPARE(::read_password(Defaults::standard(), store), QString("plain"));
+  QCOMPARE(QCoro::waitFor(::read_password(Defaults::standard(), store)).text, QString("plain"));
   QCOMPARE(Defaults::standard().string(keys::password), QString("plain"));
-  QVERIFY(!::write_password(store, "other"));
+  QVERIFY(!QCoro::waitFor(::write_password(store, "other")));
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,11 +66,38 @@ int mode_of(const QString& path) {
 
 }  // namespace test_env
 
-void ScriptedRunner::run_command(const QString& line) {
+ScriptedRunner::ScriptedRunner() : gate_(new QTimer) { gate_->setSingleShot(true); }
+
+ScriptedRunner::~ScriptedRunner() { delete gate_; }
+
+QCoro::Task<> ScriptedRunner::run_command(QString line, std::chrono::milliseconds deadline) {
   ran << line;
+  deadlines_given << deadline;
+  end_ = RunEnd::Exited;
+  if (held.contains(line)) {
+    running_ = true;
+    held_end_ = RunEnd::Exited;
+    co_await qCoro(gate_, &QTimer::timeout);
+    running_ = false;
+    end_ = held_end_;
+    if (end_ != RunEnd::Exited) {
+      printed_ = false;
+      co_return;
+    }
+  }
   const auto found = outputs.constFind(line);
   printed_ = found != outputs.constEnd() && !found->isEmpty();
-  if (!printed_) return;
+  if (!printed_) co_return;
   cmd_result_ = *found;
   cmd_result_.remove('\n');
+}
+
+void ScriptedRunner::stop() {
+  if (!running_) return;
+  held_end_ = RunEnd::Stopped;
+  gate_->start(0);
+}
+
+void ScriptedRunner::release() {
+  if (running_) gate_->start(0);
 }

@@ -3,8 +3,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "exec/command_runner.h"
 
@@ -26,18 +28,33 @@ int mode_of(const QString& path);
 }  // namespace test_env
 
 // Answers command lines from a table and records what ran. A line with no entry
-// prints nothing, so cmd_result keeps its value, as with a real silent command.
+// prints nothing, so cmd_result keeps its value, as with a real silent command. A line
+// in `held` stays running until release() or stop(), so a test can act during a run.
 class ScriptedRunner : public CommandRunner {
  public:
-  void run_command(const QString& line) override;
+  ScriptedRunner();
+  ~ScriptedRunner() override;
+  QCoro::Task<> run_command(QString line,
+                            std::chrono::milliseconds deadline = deadlines::network) override;
   const QString& cmd_result() const override { return cmd_result_; }
   bool last_run_printed() const override { return printed_; }
+  RunEnd last_run_end() const override { return end_; }
+  bool running() const override { return running_; }
+  void stop() override;
+  // Lets the held line that runs now end as if it had exited.
+  void release();
 
   // Output as the command would print it; line feeds are removed like the real runner.
   QHash<QString, QString> outputs;
+  QSet<QString> held;
   QStringList ran;
+  QList<std::chrono::milliseconds> deadlines_given;
 
  private:
   QString cmd_result_;
   bool printed_ = false;
+  bool running_ = false;
+  RunEnd end_ = RunEnd::Exited;
+  RunEnd held_end_ = RunEnd::Exited;
+  QTimer* gate_;
 };

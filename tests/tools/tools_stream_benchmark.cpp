@@ -49,7 +49,8 @@ double stream(const QString& sample, qint64 bytes) {
   }
   QElapsedTimer timer;
   timer.start();
-  tools.run_command("head -c " + QString::number(bytes) + ' ' + shell_quote(sample));
+  QCoro::waitFor(
+      tools.run_command("head -c " + QString::number(bytes) + ' ' + shell_quote(sample)));
   QCoreApplication::processEvents();  // the repaint the last piece asked for
   const double seconds = timer.nsecsElapsed() / 1e9;
   const auto* output = tools.view()->findChild<QPlainTextEdit*>("output_window");

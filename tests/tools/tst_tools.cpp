@@ -1,5 +1,7 @@
 // The tools window against real bash and the stub ping, dig and whois.
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -19,6 +21,7 @@
 #include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "test_env.h"
+#include "ui/action_gate.h"
 #include "ui/tools.h"
 
 namespace {
@@ -52,8 +55,11 @@ QLineEdit* hostname_field_of(const Tools& tools) {
 }
 
 void run_action(Tools& tools, const QString& action) {
-  QVERIFY2(QMetaObject::invokeMethod(&tools, action.toLatin1().constData()),
-           qPrintable("no action " + action));
+  if (action == "show_ip") return QCoro::waitFor(tools.show_ip());
+  if (action == "ping") return QCoro::waitFor(tools.ping());
+  if (action == "dig") return QCoro::waitFor(tools.dig());
+  if (action == "whois") return QCoro::waitFor(tools.whois());
+  QFAIL(qPrintable("no action " + action));
 }
 
 // What a stub prints for a command line, straight from bash.
@@ -164,9 +170,9 @@ class TestTools : public QObject {
   void resolvable_host_shows_header_and_addresses_only() {
     SnapshotRecorder alerts;
     Tools tools;
-    tools.run_command("echo earlier output");
+    QCoro::waitFor(tools.run_command("echo earlier output"));
     hostname_field_of(tools)->setText("resolves.test");
-    tools.show_ip();
+    QCoro::waitFor(tools.show_ip());
 
     QCOMPARE(view_text(tools), QString("The IP address of resolves.test is:\n\n"
                                        "192.0.2.10\n192.0.2.11\n"));
@@ -218,9 +224,9 @@ class TestTools : public QObject {
     AlertRecorder alerts;
     Tools tools;
     hostname_field_of(tools)->setText("resolves.test");
-    tools.show_ip();
+    QCoro::waitFor(tools.show_ip());
     hostname_field_of(tools)->setText("other.test");
-    tools.dig();
+    QCoro::waitFor(tools.dig());
     QCOMPARE(view_text(tools), printed_by("dig other.test"));
     QVERIFY(alerts.shown.isEmpty());
   }
@@ -242,7 +248,7 @@ class TestTools : public QObject {
     Tools tools;
     alerts.view_text = [&] { return view_text(tools); };
     hostname_field_of(tools)->setText("resolves.test");
-    tools.show_ip();
+    QCoro::waitFor(tools.show_ip());
     const QString earlier = view_text(tools);
 
     hostname_field_of(tools)->setText("nowhere.test");
@@ -257,31 +263,24 @@ class TestTools : public QObject {
     QCOMPARE(view_text(tools), earlier + "\n" + appended);
   }
 
-  void empty_hostname_warns_without_a_ping_data() {
+  void empty_hostname_asks_for_one_data() {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QStringList>("call");
-    QTest::newRow("show_ip") << "show_ip" << QStringList{"dig", "+short", ""};
-    QTest::newRow("ping") << "ping" << QStringList{"ping", "-c", "2", ""};
-    QTest::newRow("dig") << "dig" << QStringList{"dig", ""};
-    QTest::newRow("whois") << "whois" << QStringList{"whois", ""};
+    for (const char* action : {"show_ip", "ping", "dig", "whois"}) QTest::newRow(action) << action;
   }
-  void empty_hostname_warns_without_a_ping() {
+  void empty_hostname_asks_for_one() {
     QFETCH(QString, action);
-    QFETCH(QStringList, call);
     SnapshotRecorder alerts;
     Tools tools;
     alerts.view_text = [&] { return view_text(tools); };
-    tools.run_command("echo earlier output");
+    QCoro::waitFor(tools.run_command("echo earlier output"));
     hostname_field_of(tools)->setText("");
     run_action(tools, action);
 
     QCOMPARE(alerts.shown.size(), 1);
-    QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
-    // Nothing ran before the alert, so nothing was added to the view either.
-    QCOMPARE(alerts.texts_at_alert, QStringList{"earlier output\n"});
-    // Only the action's own command ran, with the empty name.
-    QCOMPARE(tool_calls(), QList<QStringList>{call});
-    QVERIFY(view_text(tools).startsWith("earlier output\n"));
+    QCOMPARE(alerts.shown[0].informative, QString("Type a hostname first."));
+    // No tool runs for an empty name, and the view keeps what it showed.
+    QCOMPARE(tool_calls(), QList<QStringList>{});
+    QCOMPARE(view_text(tools), QString("earlier output\n"));
   }
 
   void hostname_reaches_each_tool_as_one_argument_data() {
@@ -336,7 +335,7 @@ class TestTools : public QObject {
       test_env::write_file(gate, "open");
     });
     watch.start();
-    tools.ping();
+    QCoro::waitFor(tools.ping());
     watch.stop();
 
     QVERIFY(QFile::exists(gate));
@@ -350,7 +349,7 @@ class TestTools : public QObject {
     Tools tools;
     tools.view()->show();
     QVERIFY(QTest::qWaitForWindowExposed(tools.view()));
-    tools.run_command("seq 1 3000");
+    QCoro::waitFor(tools.run_command("seq 1 3000"));
     QScrollBar* scroll_bar = output_of(tools)->verticalScrollBar();
     QVERIFY(scroll_bar->maximum() > 0);
     QCOMPARE(scroll_bar->value(), scroll_bar->maximum());
@@ -359,15 +358,17 @@ class TestTools : public QObject {
 
   void line_break_split_between_pieces_stays_one_break() {
     Tools tools;
-    tools.run_command(
-        "printf 'a\\r'; sleep 0.3; printf '\\nb\\r\\nc\\r'; sleep 0.3; printf 'd\\n'");
+    QCoro::waitFor(tools.run_command(
+        "printf 'a\\r'; sleep 0.3; printf '\\nb\\r\\nc\\r'; sleep 0.3; printf 'd\\n'"));
     QCOMPARE(tools.cmd_result(), QString("a\r\nb\r\nc\rd\n"));
     QCOMPARE(view_text(tools), QString("a\nb\nc\nd\n"));
-    tools.run_command("printf 'e\\r'");
+    QCoro::waitFor(tools.run_command("printf 'e\\r'"));
     QCOMPARE(view_text(tools), QString("a\nb\nc\nd\ne\n"));
   }
 
-  void window_closed_during_a_lookup_goes_away_after_it() {
+  // Closing the window while a ping waits for ever ends the ping at once; the window and
+  // its controller go away once the lookup has wound up, with no alert.
+  void window_closed_during_a_lookup_stops_it() {
     AlertRecorder alerts;
     // Owned the way the app owns it: the controller lives as long as its window.
     QPointer<Tools> tools = new Tools;
@@ -376,28 +377,24 @@ class TestTools : public QObject {
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     hostname_field_of(*tools)->setText("resolves.test");
-    const QString gate = test_env::home() + "/close-gate";
-    QFile::remove(gate);
-    qputenv("QUORBIT_STUB_GATE", gate.toUtf8());
+    // The second echo reply waits for a file that never comes.
+    qputenv("QUORBIT_STUB_GATE", (test_env::home() + "/never").toUtf8());
 
-    QTimer watch;
-    watch.setInterval(5);
-    connect(&watch, &QTimer::timeout, [&] {
-      if (QFile::exists(gate) ||
-          !tool_calls().contains(QStringList{"ping", "-c", "2", "resolves.test"}))
-        return;
-      view->close();  // as the window manager's close button does
-      test_env::write_file(gate, "open");
-    });
-    watch.start();
-    tools->ping();
-    watch.stop();
-
-    QVERIFY(QFile::exists(gate));
-    QVERIFY(tools && view);
-    QVERIFY(!view->isVisible());
-    QVERIFY(tools->cmd_result().contains("icmp_seq=2"));
+    auto ping = tools->ping();
+    QTRY_VERIFY(view_text(*tools).contains("icmp_seq=1"));
+    QElapsedTimer timer;
+    timer.start();
+    view->close();  // as the window manager's close button does
+    QTRY_VERIFY(ping.isReady());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QTRY_VERIFY(!view && !tools);
+    // The stand-in ping itself is gone, not only the bash that started it.
+    QStringList left;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+      if (pid.toInt() > 0 && test_env::read_file("/proc/" + pid + "/cmdline").contains("bin/ping"))
+        left << pid;
+    QCOMPARE(left, QStringList());
+    QVERIFY(alerts.shown.isEmpty());
   }
 
   void german_texts() {
@@ -411,11 +408,11 @@ class TestTools : public QObject {
     QCOMPARE(tools.view()->windowTitle(), QString("Netzwerk-Werkzeuge"));
 
     hostname_field_of(tools)->setText("resolves.test");
-    tools.show_ip();
+    QCoro::waitFor(tools.show_ip());
     QCOMPARE(view_text(tools), QString("Die IP-Adresse von resolves.test lautet:\n\n"
                                        "192.0.2.10\n192.0.2.11\n"));
-    hostname_field_of(tools)->setText("");
-    tools.whois();
+    hostname_field_of(tools)->setText("nowhere.test");
+    QCoro::waitFor(tools.whois());
     QCOMPARE(alerts.shown.size(), 1);
     QCOMPARE(alerts.shown[0].informative, localized(kUnresolvable));
     QVERIFY(alerts.shown[0].informative.startsWith("Der Hostname"));

@@ -1,0 +1,45 @@
+// One action at a time across every window of the app. An action holds the gate while it
+// runs; input meant to start another action meanwhile is dropped, never queued.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class CommandRunner;
+
+class ActionGate : public QObject {
+  Q_OBJECT
+ public:
+  static ActionGate& shared();
+
+  bool busy() const { return holder_ != nullptr; }
+  // True from a stop() until the action has ended: the action then ends quietly, without
+  // further commands or alerts.
+  bool stopping() const { return stopping_; }
+  // The window controller whose action holds the gate, or null.
+  QObject* holder() const { return holder_; }
+
+  // Held for the life of an action, from its first line. The runner is the one whose
+  // command a stop() ends.
+  class Hold {
+   public:
+    Hold(ActionGate& gate, QObject* holder, CommandRunner& runner);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    ActionGate& gate_;
+  };
+
+  // Ends the running command at once, and with it the action.
+  void stop();
+
+ signals:
+  void busy_changed(bool busy);
+
+ private:
+  QObject* holder_ = nullptr;
+  CommandRunner* runner_ = nullptr;
+  bool stopping_ = false;
+};
