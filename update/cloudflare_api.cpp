@@ -42,8 +42,8 @@ QString encoded(const QString& value) {
   return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// The runner drops line feeds, so the status follows the body after a space; a JSON body
-// never ends in a bare number, which keeps the two apart.
+// The runner drops line feeds, so the status follows the body after a space; the status
+// holds none, so whatever follows the last space is the status.
 const QString kStatusFormat = QStringLiteral(" -w ' %{http_code}'");
 
 }  // namespace
