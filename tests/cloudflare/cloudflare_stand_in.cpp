@@ -45,6 +45,7 @@ std::optional<LocalProvider::Response> CloudflareStandIn::answer(
   if (!request.body.isEmpty()) line += ' ' + QString::fromUtf8(request.body);
   seen << line;
 
+  if (outage) return LocalProvider::Response{outage, "<html>Bad gateway</html>", "text/html"};
   if (request.host != "api.cloudflare.com") return failure(404, 7000, "No route for that URI");
 
   const bool token_ok = !token.isEmpty() && request.authorization == "Bearer " + token.toUtf8();

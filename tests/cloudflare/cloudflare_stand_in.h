@@ -29,6 +29,8 @@ class CloudflareStandIn {
   QList<ApiRecord> records;
   // The token may read but not edit DNS.
   bool refuse_patch = false;
+  // Cloudflare's edge answers every request with a plain error page of this status.
+  int outage = 0;
   // Leaves a PATCH unanswered until the test calls answer_held_patch().
   bool hold_patch = false;
 

@@ -127,6 +127,7 @@ void CloudflareTest::update_data() {
   QTest::addColumn<QString>("record_content");  // what the record holds before
   QTest::addColumn<bool>("proxied");
   QTest::addColumn<bool>("refuse_patch");
+  QTest::addColumn<int>("outage");
   QTest::addColumn<QStringList>("seen");  // the requests the API receives, decoded
   QTest::addColumn<bool>("green");
   QTest::addColumn<QString>("alert");
@@ -136,36 +137,38 @@ void CloudflareTest::update_data() {
   const QString now = QString::fromLatin1(kPublicAddress);
   const QStringList all{kZones, kRecords, kPatch};
 
-  QTest::newRow("API token") << token_form() << now << old << false << false << all << true << ""
-                             << true;
+  QTest::newRow("API token") << token_form() << now << old << false << false << 0 << all << true
+                             << "" << true;
   QTest::newRow("global API key") << FormValues{"home.example.org", kEmail, kGlobalKey,
                                                 "example.org"}
-                                  << now << old << false << false << all << true << "" << true;
-  QTest::newRow("names in capitals") << FormValues{"Home.Example.ORG", "", kToken, "EXAMPLE.org"}
-                                     << now << old << false << false << all << true << "" << true;
-  QTest::newRow("proxied record") << token_form() << now << old << true << false << all << true
+                                  << now << old << false << false << 0 << all << true << "" << true;
+  QTest::newRow("names in capitals")
+      << FormValues{"Home.Example.ORG", "", kToken, "EXAMPLE.org"} << now << old << false << false
+      << 0 << all << true << "" << true;
+  QTest::newRow("proxied record") << token_form() << now << old << true << false << 0 << all << true
                                   << "" << true;
-  QTest::newRow("already current, no PATCH") << token_form() << now << now << false << false
+  QTest::newRow("already current, no PATCH") << token_form() << now << now << false << false << 0
                                              << QStringList{kZones, kRecords} << true << "" << true;
 
   QTest::newRow("wrong token") << FormValues{"home.example.org", "", "not-the-token", "example.org"}
-                               << now << old << false << false << QStringList{kZones} << false
+                               << now << old << false << false << 0 << QStringList{kZones} << false
                                << kAuthenticationRefused +
                                       "\n\nCloudflare says: Invalid access token"
                                << false;
   QTest::newRow("global key with the wrong e-mail")
       << FormValues{"home.example.org", "someone@example.org", kGlobalKey, "example.org"} << now
-      << old << false << false << QStringList{kZones} << false
+      << old << false << false << 0 << QStringList{kZones} << false
       << kAuthenticationRefused + "\n\nCloudflare says: Unknown X-Auth-Key or X-Auth-Email"
       << false;
   QTest::newRow("no such zone")
       << FormValues{"home.example.net", "", kToken, "example.net"} << now << old << false << false
-      << QStringList{"GET /client/v4/zones?name=example.net"} << false
+      << 0 << QStringList{"GET /client/v4/zones?name=example.net"} << false
       << "Cloudflare has no zone named \"example.net\" for these credentials. Check the root "
          "domain, or give the API token the permission Zone Read."
       << false;
   QTest::newRow("no such A record")
       << FormValues{"nas.example.org", "", kToken, "example.org"} << now << old << false << false
+      << 0
       << QStringList{kZones,
                      "GET /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records"
                      "?type=A&name=nas.example.org"}
@@ -173,36 +176,39 @@ void CloudflareTest::update_data() {
       << "Cloudflare has no A record named \"nas.example.org\". Create it in the Cloudflare "
          "dashboard first (any address will do); Quorbit only changes records that exist."
       << false;
-  QTest::newRow("PATCH refused") << token_form() << now << old << false << true << all << false
+  QTest::newRow("PATCH refused") << token_form() << now << old << false << true << 0 << all << false
                                  << kAuthenticationRefused +
                                         "\n\nCloudflare says: Authentication error"
                                  << true;
 
   QTest::newRow("root domain empty")
-      << FormValues{"home.example.org", "", kToken, ""} << now << old << false << false
+      << FormValues{"home.example.org", "", kToken, ""} << now << old << false << false << 0
       << QStringList{} << false
       << "The root domain is empty. Enter the domain the hostname belongs to, as Cloudflare "
          "lists it (for example example.org)."
       << false;
   QTest::newRow("hostname outside the root domain")
       << FormValues{"home.badexample.org", "", kToken, "example.org"} << now << old << false
-      << false << QStringList{} << false
+      << false << 0 << QStringList{} << false
       << "The hostname \"home.badexample.org\" is not inside the root domain \"example.org\". "
          "Enter the full hostname (for example home.example.org) and the domain it belongs to "
          "as the root domain."
       << false;
   QTest::newRow("token with a line break")
       << FormValues{"home.example.org", "", kToken + "\nX-Auth-Email: x", "example.org"} << now
-      << old << false << false << QStringList{} << false
+      << old << false << false << 0 << QStringList{} << false
       << "The e-mail address or the API key contains a line break. Enter it again without one."
       << false;
   QTest::newRow("no public address")
-      << token_form() << "" << old << false << false << QStringList{} << false
+      << token_form() << "" << old << false << false << 0 << QStringList{} << false
       << "No public IPv4 address could be fetched, so nothing was sent to Cloudflare. Check the "
          "network connection and try again."
       << false;
+  QTest::newRow("Cloudflare's edge answers with an error page")
+      << token_form() << now << old << false << false << 502 << QStringList{kZones} << false
+      << "Cloudflare's reply could not be read (HTTP status 502). Try again later." << false;
   QTest::newRow("address service answered an error page")
-      << token_form() << "<html>502</html>" << old << false << false << QStringList{} << false
+      << token_form() << "<html>502</html>" << old << false << false << 0 << QStringList{} << false
       << "No public IPv4 address could be fetched, so nothing was sent to Cloudflare. Check the "
          "network connection and try again."
       << false;
@@ -214,6 +220,7 @@ void CloudflareTest::update() {
   QFETCH(QString, record_content);
   QFETCH(bool, proxied);
   QFETCH(bool, refuse_patch);
+  QFETCH(int, outage);
   QFETCH(QStringList, seen);
   QFETCH(bool, green);
   QFETCH(QString, alert);
@@ -221,6 +228,7 @@ void CloudflareTest::update() {
   api_.records.first().content = record_content;
   api_.records.first().proxied = proxied;
   api_.refuse_patch = refuse_patch;
+  api_.outage = outage;
 
   const CloudflareOutcome outcome = run_update(form, public_address);
 
