@@ -233,6 +233,8 @@ void CloudflareTest::update() {
   const CloudflareOutcome outcome = run_update(form, public_address);
 
   QCOMPARE(api_.seen, seen);
+  for (const LocalProvider::Request& request : provider_->requests)
+    QVERIFY2(request.user_agent.startsWith("Quorbit/"), request.user_agent.constData());
   QCOMPARE(outcome.alert, alert);
   QCOMPARE(outcome.light, green ? Light::Green : Light::Red);
   // The stand-in's record shows what Cloudflare would hold afterwards.
