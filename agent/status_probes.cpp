@@ -4,6 +4,7 @@
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
+#include "update/update_command.h"
 
 QString light_image(Light light) {
   return light == Light::Green ? QStringLiteral("NSStatusAvailable")
@@ -15,7 +16,9 @@ const char* daemon_title(Light agent) {
 }
 
 QString public_address_fetch_line() {
-  return "curl -s " + shell_quote(QStringLiteral(QUORBIT_IP_SERVICE));
+  // Named and time-limited like the update requests: a service that never answers must
+  // not hold the window or the agent.
+  return "curl -s " + common_curl_options() + " " + shell_quote(QStringLiteral(QUORBIT_IP_SERVICE));
 }
 
 QString dns_check_line(const QString& hostname) {

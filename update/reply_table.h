@@ -11,8 +11,15 @@ enum class ReplyKind {
   RetryLater,  // the provider has trouble of its own; wait at least 30 minutes
 };
 
+// A word is found only as a whole word: an occurrence counts when the character just
+// before it and the character just after it are each either absent (start or end of the
+// reply) or not an ASCII letter, digit or "_". The word itself is compared byte for byte,
+// case as the provider writes it; it may hold spaces and punctuation ("ILLEGAL INPUT",
+// "!donator", "\"success\":false"). So "OK" is found in "OK" and "OK 1.2.3.4" but not in
+// "TOKEN" or "BROKEN", and "error-auth" is found in "error-auth-suspend" (a hyphen is no
+// word character), which is why the longer word is listed first.
 struct ReplyWord {
-  const char* word;  // matched as a whole word, case as the provider writes it
+  const char* word;  // UTF-8, ASCII in practice
   ReplyKind kind;
   const char* meaning;  // plain words for the alert (an English translation key); may be empty
 };
@@ -24,8 +31,19 @@ struct ReplyJudgement {
   QString meaning;  // the word's meaning (untranslated key), empty when it has none
 };
 
-// The words of one provider, in the order they are tested; empty for an unknown provider.
+// The words of one provider, in the order they are tested: the first word found in the
+// reply decides, whatever else the reply holds. Each list puts the replies that mean
+// success although they hold a refusal word first (FreeDNS's "ERROR: Address 1.2.3.4 has
+// not changed."), then the refusals and the provider's troubles, then the successes, last
+// the five words every provider's reply counts as success by ("good", "nochg",
+// "not changed", "Updated", "OK"); a reply holding both a refusal and a success word is a
+// refusal. Empty for an unknown provider.
 std::span<const ReplyWord> reply_words(const QString& provider);
 
-// An empty reply is NoAnswer: nothing came back from the provider's host.
+// An empty reply (or one of white space only) is NoAnswer: nothing came back from the
+// provider's host. A reply without any of the provider's words is Neither; an unknown
+// provider has no words, so any reply of it is Neither.
 ReplyJudgement judge_reply(const QString& provider, const QString& reply);
+
+// Whether `word` occurs in `text` as a whole word, as defined above.
+bool holds_whole_word(const QString& text, const QString& word);

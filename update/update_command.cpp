@@ -1,28 +1,44 @@
 #include "update/update_command.h"
 
+#include <QUrl>
+
+#include "build_config.h"
 #include "exec/shell_quote.h"
 #include "settings/provider_catalogue.h"
 
 namespace {
 
 struct Request {
-  QString options;  // curl options before the URL, without credentials
+  QString options;  // curl options of the provider's row, without credentials
   bool basic_credentials = false;
-  QString credentials_in_url;  // "L:P@" for Dyn
-  QString path_and_query;
+  QString credentials_in_url;  // "L:P@" for Dyn, already encoded
+  QString path_and_query;      // values already encoded
 };
 
-std::optional<Request> request_for(const QString& provider, const QString& h, const QString& l,
-                                   const QString& p, const QString& o) {
+// QUrl::toPercentEncoding keeps exactly RFC 3986's unreserved set (ALPHA DIGIT - . _ ~)
+// and writes every other byte of the UTF-8 text as %XX.
+QString encoded(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+std::optional<Request> request_for(const QString& provider, const QString& hostname,
+                                   const QString& login, const QString& password,
+                                   const QString& optional) {
+  const QString h = encoded(hostname);
+  const QString l = encoded(login);
+  const QString p = encoded(password);
+  const QString o = encoded(optional);
   if (provider == "ChangeIP")
     return Request{"-4", false, {}, "/nic/update?u=" + l + "&p=" + p + "&hostname=" + h};
   if (provider == "DNSMadeEasy")
     return Request{"-4",
                    false,
                    {},
-                   "/servlet/updateip?username=" + l + "@" + h + "&password=" + p + "&id=" + o};
+                   "/servlet/updateip?username=" + encoded(login + "@" + hostname) +
+                       "&password=" + p + "&id=" + o};
   if (provider == "DuckDNS")
     return Request{"-4 -s", false, {}, "/update?domains=" + h + "&token=" + p};
+  // curl decodes the user part before it builds the basic credentials from it.
   if (provider == "Dyn")
     return Request{"-4 -s", false, l + ":" + p + "@", "/nic/update?hostname=" + h};
   if (provider == "EasyDNS")
@@ -39,6 +55,16 @@ std::optional<Request> request_for(const QString& provider, const QString& h, co
 
 }  // namespace
 
+// Dyn answers "badagent" to clients that do not name themselves
+// (https://help.dyn.com/return-codes/); No-IP rate-limits or blocks them and asks for
+// "NameOfProgram/Version maintainer-contact@example.com" (https://www.noip.com/integrate/request).
+QString user_agent() { return QStringLiteral(QUORBIT_USER_AGENT); }
+
+QString common_curl_options() {
+  return "-g --connect-timeout " + QString::number(kConnectLimitSeconds) + " --max-time " +
+         QString::number(kTotalLimitSeconds) + " --user-agent " + shell_quote(user_agent());
+}
+
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional) {
@@ -48,7 +74,7 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
   if (!request) return std::nullopt;
   const QString url = "https://" + request->credentials_in_url + QLatin1String(row->update_host) +
                       request->path_and_query;
-  QString line = "curl " + request->options;
+  QString line = "curl " + request->options + " " + common_curl_options();
   if (request->basic_credentials) line += " -u " + shell_quote(login + ":" + password);
   return line + " " + shell_quote(url);
 }

@@ -1,12 +1,29 @@
-// Each provider's update request as a curl command line, and the file the agent runs.
+// Each provider's update request as a curl command line, and the options every request
+// of ours carries.
 #pragma once
 
 #include <QString>
 #include <optional>
 
+// A provider that does not accept the connection within the first limit, or does not
+// finish its answer within the second, ends the request: nothing holds the window or
+// the agent's timer.
+inline constexpr int kConnectLimitSeconds = 10;
+inline constexpr int kTotalLimitSeconds = 30;
+
+// "Quorbit/<version> <contact>", the form Dyn and No-IP ask update clients to send.
+QString user_agent();
+
+// "-g --connect-timeout 10 --max-time 30 --user-agent '<user agent>'": no character of a
+// URL is a glob pattern, the time limits, and our name. Every curl line carries them.
+QString common_curl_options();
+
 // Nothing for an identifier without an update command ("CloudFlare", the placeholder,
-// anything else). Values are inserted as typed; the URL and the credentials are each
-// one shell word.
+// anything else). Every value put into the URL is percent-encoded (RFC 3986: only the
+// unreserved characters stay as they are, everything else is UTF-8 %XX), Dyn's login and
+// password in the URL's user part too, so no value can add, cut or split a parameter.
+// Basic credentials (-u) go to curl as typed. The URL and the credentials are each one
+// shell word.
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional);

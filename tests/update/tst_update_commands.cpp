@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,11 +20,33 @@ struct Values {
   QString hostname, login, password, optional;
 };
 
-// What the stub curl prints: each argument followed by a NUL byte.
-QByteArray nul_separated(const QStringList& arguments) {
-  QByteArray bytes;
-  for (const QString& argument : arguments) bytes += argument.toUtf8() + '\0';
-  return bytes;
+using Pairs = QList<QPair<QByteArray, QByteArray>>;
+
+// What a provider reads from the URL curl was given: the address without user part and
+// query, the user part and each query parameter, percent-decoded.
+struct ReadUrl {
+  QString address;
+  QByteArray user;
+  Pairs query;
+};
+
+ReadUrl read_url(const QString& url) {
+  ReadUrl read;
+  QString rest = url;
+  const qsizetype scheme = rest.indexOf("://") + 3;
+  const qsizetype at = rest.indexOf('@');
+  if (at >= 0) {
+    read.user = QByteArray::fromPercentEncoding(rest.mid(scheme, at - scheme).toLatin1());
+    rest.remove(scheme, at + 1 - scheme);
+  }
+  const qsizetype question = rest.indexOf('?');
+  read.address = rest.left(question);
+  for (const QString& part : rest.mid(question + 1).split('&')) {
+    const qsizetype equals = part.indexOf('=');
+    read.query.append({QByteArray::fromPercentEncoding(part.left(equals).toLatin1()),
+                       QByteArray::fromPercentEncoding(part.mid(equals + 1).toLatin1())});
+  }
+  return read;
 }
 
 HostProfile linux_profile(const QString& state_home) {
@@ -49,6 +72,8 @@ class UpdateCommandTest : public QObject {
   void reaches_curl_unchanged();
   void line_text_data();
   void line_text();
+  void shared_lines_data();
+  void shared_lines();
   void no_command_data();
   void no_command();
 
@@ -65,43 +90,59 @@ class UpdateCommandTest : public QObject {
   void update_writes_the_line_it_runs();
 };
 
-// Every provider with ordinary, empty and hostile values. The expected arguments are the
-// options and URL of each provider written out here, values inserted as typed.
+// Every provider with ordinary, empty and hostile values. Each line reaches curl as the
+// options written out here and one URL; the URL holds no character a value could give a
+// meaning to, and decoded it gives back every value as typed.
 void UpdateCommandTest::reaches_curl_unchanged_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<QString>("hostname");
   QTest::addColumn<QString>("login");
   QTest::addColumn<QString>("password");
   QTest::addColumn<QString>("optional");
-  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QByteArray>("user");
+  QTest::addColumn<Pairs>("query");
 
-  const auto add_rows = [](const char* set, const Values& v) {
-    const QString& H = v.hostname;
-    const QString& L = v.login;
-    const QString& P = v.password;
-    const QString& O = v.optional;
-    const auto row = [&](const char* provider, const QStringList& arguments) {
+  const QStringList common = {"-g",
+                              "--connect-timeout",
+                              "10",
+                              "--max-time",
+                              "30",
+                              "--user-agent",
+                              "Quorbit/1.0.0 quorbit@velmora.de"};
+  const auto add_rows = [&](const char* set, const Values& v) {
+    const QByteArray H = v.hostname.toUtf8();
+    const QByteArray L = v.login.toUtf8();
+    const QByteArray P = v.password.toUtf8();
+    const QByteArray O = v.optional.toUtf8();
+    const QString basic = v.login + ":" + v.password;
+    const auto row = [&](const char* provider, const QStringList& options, const char* address,
+                         const QByteArray& user, const Pairs& query) {
       QTest::addRow("%s, %s", provider, set)
-          << QString::fromUtf8(provider) << H << L << P << O << arguments;
+          << QString::fromUtf8(provider) << v.hostname << v.login << v.password << v.optional
+          << options << QString::fromLatin1(address) << user << query;
     };
-    row("ChangeIP",
-        {"-4", "https://nic.changeip.com/nic/update?u=" + L + "&p=" + P + "&hostname=" + H});
-    row("DNSMadeEasy", {"-4", "https://cp.dnsmadeeasy.com/servlet/updateip?username=" + L + "@" +
-                                  H + "&password=" + P + "&id=" + O});
-    row("DuckDNS", {"-4", "-s", "https://www.duckdns.org/update?domains=" + H + "&token=" + P});
-    row("Dyn",
-        {"-4", "-s", "https://" + L + ":" + P + "@members.dyndns.org/nic/update?hostname=" + H});
-    row("EasyDNS", {"-4", "-s", "-u", L + ":" + P,
-                    "https://api.cp.easydns.com/dyn/dyndns.php?wildcard=off&hostname=" + H});
-    row("FreeDNS",
-        {"-4", "-u", L + ":" + P, "https://freedns.afraid.org/nic/update?hostname=" + H});
-    row("Google", {"-4", "-u", L + ":" + P, "https://domains.google.com/nic/update?hostname=" + H});
-    row("Hurricane Electric",
-        {"-4", "https://dyn.dns.he.net/nic/update?hostname=" + H + "&password=" + P});
-    row("NoIp",
-        {"-4", "-s", "-u", L + ":" + P, "https://dynupdate.no-ip.com/nic/update?hostname=" + H});
-    row("Strato", {"--silent", "--show-error", "-u", L + ":" + P,
-                   "https://dyndns.strato.com/nic/update?hostname=" + H});
+    row("ChangeIP", QStringList{"-4"} + common, "https://nic.changeip.com/nic/update", {},
+        {{"u", L}, {"p", P}, {"hostname", H}});
+    row("DNSMadeEasy", QStringList{"-4"} + common, "https://cp.dnsmadeeasy.com/servlet/updateip",
+        {}, {{"username", L + "@" + H}, {"password", P}, {"id", O}});
+    row("DuckDNS", QStringList{"-4", "-s"} + common, "https://www.duckdns.org/update", {},
+        {{"domains", H}, {"token", P}});
+    row("Dyn", QStringList{"-4", "-s"} + common, "https://members.dyndns.org/nic/update",
+        L + ":" + P, {{"hostname", H}});
+    row("EasyDNS", QStringList{"-4", "-s"} + common + QStringList{"-u", basic},
+        "https://api.cp.easydns.com/dyn/dyndns.php", {}, {{"wildcard", "off"}, {"hostname", H}});
+    row("FreeDNS", QStringList{"-4"} + common + QStringList{"-u", basic},
+        "https://freedns.afraid.org/nic/update", {}, {{"hostname", H}});
+    row("Google", QStringList{"-4"} + common + QStringList{"-u", basic},
+        "https://domains.google.com/nic/update", {}, {{"hostname", H}});
+    row("Hurricane Electric", QStringList{"-4"} + common, "https://dyn.dns.he.net/nic/update", {},
+        {{"hostname", H}, {"password", P}});
+    row("NoIp", QStringList{"-4", "-s"} + common + QStringList{"-u", basic},
+        "https://dynupdate.no-ip.com/nic/update", {}, {{"hostname", H}});
+    row("Strato", QStringList{"--silent", "--show-error"} + common + QStringList{"-u", basic},
+        "https://dyndns.strato.com/nic/update", {}, {{"hostname", H}});
   };
 
   add_rows("plain", {"home.example.org", "alice", "s3cret", "12345"});
@@ -116,8 +157,8 @@ void UpdateCommandTest::reaches_curl_unchanged_data() {
   add_rows("backslash, newline, non-ASCII",
            {QStringLiteral("bücher.例え.de\n"), QStringLiteral("Jürgen\\"),
             QStringLiteral("a\\nb\nc\\\n ß€ \U0001F600 \\'"), QStringLiteral("\t\\\\")});
-  add_rows("colon and at in values",
-           {"user:pw@evil.example/", "l:x@", "p@ss:w&hostname=other", "1&id=2"});
+  add_rows("colon, at, query characters in values",
+           {"user:pw@evil.example/", "l:x@", "p@ss:w&hostname=other#x", "1&id=2?y=[1-3]{a,b}"});
 }
 
 void UpdateCommandTest::reaches_curl_unchanged() {
@@ -126,7 +167,10 @@ void UpdateCommandTest::reaches_curl_unchanged() {
   QFETCH(QString, login);
   QFETCH(QString, password);
   QFETCH(QString, optional);
-  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, options);
+  QFETCH(QString, address);
+  QFETCH(QByteArray, user);
+  QFETCH(Pairs, query);
 
   const std::optional<QString> line = update_command(provider, hostname, login, password, optional);
   QVERIFY(line);
@@ -141,42 +185,151 @@ void UpdateCommandTest::reaches_curl_unchanged() {
   QVERIFY(bash.waitForFinished(10000));
   QCOMPARE(bash.exitCode(), 0);
   QCOMPARE(bash.readAllStandardError(), QByteArray());
-  QCOMPARE(bash.readAllStandardOutput(), nul_separated(arguments));
   QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
            QStringList());
+
+  QList<QByteArray> printed = bash.readAllStandardOutput().split('\0');
+  QCOMPARE(printed.takeLast(), QByteArray());  // each argument ends in a NUL
+  QStringList arguments;
+  for (const QByteArray& argument : printed) arguments << QString::fromUtf8(argument);
+  const QString url = arguments.takeLast();
+  QCOMPARE(arguments, options);
+
+  static const QRegularExpression plain("^[A-Za-z0-9._~%:/?&=@-]*$");
+  QVERIFY2(plain.match(url).hasMatch(), qPrintable(url));
+  const ReadUrl read = read_url(url);
+  QCOMPARE(read.address, address);
+  QCOMPARE(read.user, user);
+  QCOMPARE(read.query, query);
 }
 
 // The line as the agent script holds it: curl, the options, each quoted word, single spaces.
 void UpdateCommandTest::line_text_data() {
   QTest::addColumn<QString>("provider");
+  QTest::addColumn<QString>("hostname");
   QTest::addColumn<QString>("password");
   QTest::addColumn<QString>("line");
 
-  QTest::newRow("Google") << "Google"
-                          << "pw"
-                          << "curl -4 -u 'alice:pw' "
-                             "'https://domains.google.com/nic/update?hostname=home.example.org'";
-  QTest::newRow("Dyn, no -u") << "Dyn"
-                              << "pw"
-                              << "curl -4 -s 'https://alice:pw@members.dyndns.org/nic/"
-                                 "update?hostname=home.example.org'";
+  QTest::newRow("ChangeIP") << "ChangeIP"
+                            << "home.example.org"
+                            << "pw"
+                            << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+                               "'Quorbit/1.0.0 quorbit@velmora.de' "
+                               "'https://nic.changeip.com/nic/update?u=alice&p=pw"
+                               "&hostname=home.example.org'";
   QTest::newRow("DNSMadeEasy, empty id")
       << "DNSMadeEasy"
+      << "home.example.org"
       << "pw"
-      << "curl -4 'https://cp.dnsmadeeasy.com/servlet/updateip?username=alice@home.example.org"
+      << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' "
+         "'https://cp.dnsmadeeasy.com/servlet/updateip?username=alice%40home.example.org"
          "&password=pw&id='";
+  QTest::newRow("DuckDNS") << "DuckDNS"
+                           << "quorbit-home"
+                           << "7f3c2e1a-5b6d"
+                           << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+                              "'Quorbit/1.0.0 quorbit@velmora.de' "
+                              "'https://www.duckdns.org/update?domains=quorbit-home"
+                              "&token=7f3c2e1a-5b6d'";
+  QTest::newRow("Dyn, no -u") << "Dyn"
+                              << "home.example.org"
+                              << "pw"
+                              << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+                                 "'Quorbit/1.0.0 quorbit@velmora.de' "
+                                 "'https://alice:pw@members.dyndns.org/nic/"
+                                 "update?hostname=home.example.org'";
+  QTest::newRow("EasyDNS") << "EasyDNS"
+                           << "home.example.org"
+                           << "pw"
+                           << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+                              "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
+                              "'https://api.cp.easydns.com/dyn/dyndns.php?wildcard=off"
+                              "&hostname=home.example.org'";
+  QTest::newRow("FreeDNS") << "FreeDNS"
+                           << "home.example.org"
+                           << "pw"
+                           << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+                              "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
+                              "'https://freedns.afraid.org/nic/update?hostname=home.example.org'";
+  QTest::newRow("Google") << "Google"
+                          << "home.example.org"
+                          << "pw"
+                          << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+                             "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
+                             "'https://domains.google.com/nic/update?hostname=home.example.org'";
+  QTest::newRow("Hurricane Electric")
+      << "Hurricane Electric"
+      << "home.example.org"
+      << "k3y"
+      << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' "
+         "'https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=k3y'";
+  QTest::newRow("NoIp") << "NoIp"
+                        << "home.example.org"
+                        << "pw"
+                        << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+                           "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
+                           "'https://dynupdate.no-ip.com/nic/update?hostname=home.example.org'";
   QTest::newRow("Strato, quote in the password")
       << "Strato"
+      << "home.example.org"
       << "it's"
-      << "curl --silent --show-error -u 'alice:it'\\''s' "
+      << "curl --silent --show-error -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:it'\\''s' "
          "'https://dyndns.strato.com/nic/update?hostname=home.example.org'";
+  // Every character outside RFC 3986's unreserved set is %XX of its UTF-8 bytes, the
+  // space included (never "+"); "'" needs no shell escape once encoded.
+  QTest::newRow("ChangeIP, hostile values")
+      << "ChangeIP" << QStringLiteral("h st#x")
+      << QStringLiteral("p&hostname=x #+%41{a,b}[1-3]@/?'ü~._-")
+      << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' "
+         "'https://nic.changeip.com/nic/update?u=alice"
+         "&p=p%26hostname%3Dx%20%23%2B%2541%7Ba%2Cb%7D%5B1-3%5D%40%2F%3F%27%C3%BC~._-"
+         "&hostname=h%20st%23x'";
+  QTest::newRow("Dyn, user part encoded")
+      << "Dyn"
+      << "home.example.org"
+      << "p@ss:/w"
+      << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' "
+         "'https://alice:p%40ss%3A%2Fw@members.dyndns.org/nic/update?hostname=home.example.org'";
 }
 
 void UpdateCommandTest::line_text() {
   QFETCH(QString, provider);
+  QFETCH(QString, hostname);
   QFETCH(QString, password);
   QFETCH(QString, line);
-  QCOMPARE(update_command(provider, "home.example.org", "alice", password, ""), line);
+  QCOMPARE(update_command(provider, hostname, "alice", password, ""), line);
+}
+
+// The other lines an update runs: the address fetch, the DNS check and the agent check.
+void UpdateCommandTest::shared_lines_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("expected");
+  HostProfile::Environment environment;
+  environment.home = "/home/alice";
+  QTest::newRow("address fetch") << public_address_fetch_line()
+                                 << "curl -s -g --connect-timeout 10 --max-time 30 --user-agent "
+                                    "'Quorbit/1.0.0 quorbit@velmora.de' 'https://ifconfig.me/ip'";
+  QTest::newRow("DNS check") << dns_check_line("home.example.org; it's")
+                             << "check=$( dig +short 'home.example.org; it'\\''s' ); echo "
+                                "\"$check\"";
+  QTest::newRow("agent check, macOS")
+      << HostProfile::for_os(HostProfile::Os::MacOS, environment).agent_check_line()
+      << "check=$( launchctl list |grep de.velmora.quorbit ); echo \"$check\"";
+  QTest::newRow("agent check, Linux")
+      << HostProfile::for_os(HostProfile::Os::Linux, environment).agent_check_line()
+      << "check=$( systemctl --user list-timers --no-legend |grep de.velmora.quorbit ); "
+         "echo \"$check\"";
+}
+
+void UpdateCommandTest::shared_lines() {
+  QFETCH(QString, line);
+  QFETCH(QString, expected);
+  QCOMPARE(line, expected);
 }
 
 void UpdateCommandTest::no_command_data() {

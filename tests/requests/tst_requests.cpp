@@ -1,0 +1,482 @@
+// What the providers receive from the update lines, through bash and the real curl into a
+// local HTTPS provider, and how their replies are judged and explained.
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "agent/status_probes.h"
+#include "exec/command_runner.h"
+#include "https_fixture.h"
+#include "test_env.h"
+#include "update/reply_table.h"
+#include "update/update_command.h"
+#include "update/update_messages.h"
+
+namespace {
+
+using Pairs = QList<QPair<QByteArray, QByteArray>>;
+using Verdict = ReplyJudgement::Verdict;
+
+struct Values {
+  QString hostname = "home.example.org";
+  QString login = "alice";
+  QString password = "s3cret";
+  QString optional = "12345";
+};
+
+// The query of a request target as the provider reads it: pairs, percent-decoded.
+Pairs query_of(const QByteArray& target) {
+  Pairs pairs;
+  const qsizetype question = target.indexOf('?');
+  if (question < 0) return pairs;
+  for (const QByteArray& part : target.mid(question + 1).split('&')) {
+    const qsizetype equals = part.indexOf('=');
+    pairs.append({QByteArray::fromPercentEncoding(part.left(equals)),
+                  QByteArray::fromPercentEncoding(part.mid(equals + 1))});
+  }
+  return pairs;
+}
+
+QByteArray path_of(const QByteArray& target) { return target.left(target.indexOf('?')); }
+
+// "user:password" from basic credentials, or "" without them.
+QByteArray basic_credentials(const QByteArray& authorization) {
+  if (!authorization.startsWith("Basic ")) return authorization;
+  return QByteArray::fromBase64(authorization.mid(6));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Verdict)
+
+class RequestsTest : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { test_env::isolate(); }
+
+ private slots:
+  void initTestCase();
+  void init();
+
+  void hostile_values_reach_the_provider_as_typed_data();
+  void hostile_values_reach_the_provider_as_typed();
+  void requests_name_quorbit_data();
+  void requests_name_quorbit();
+  void a_provider_that_never_answers_ends_within_the_limit();
+
+  void replies_data();
+  void replies();
+  void each_word_alone_is_judged_by_itself();
+  void whole_words_data();
+  void whole_words();
+  void alert_sentences_are_translated_one_by_one();
+  void google_notice();
+
+ private:
+  QTemporaryDir work_;
+  std::unique_ptr<LocalProvider> provider_;
+};
+
+void RequestsTest::initTestCase() {
+  QVERIFY(work_.isValid());
+  provider_ = https_fixture::start(work_.path(), "203.0.113.7\n");
+  QVERIFY(provider_);
+}
+
+void RequestsTest::init() {
+  provider_->requests.clear();
+  provider_->problems.clear();
+  provider_->responder = nullptr;
+  provider_->reply = "good 203.0.113.7";
+}
+
+// Each hostile value typed into one field of a provider whose line puts that field into
+// the URL (and one that goes through basic credentials): the provider gets exactly one
+// request, and what it decodes is the typed value, byte for byte.
+void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<Values>("values");
+  QTest::addColumn<QByteArray>("host");
+  QTest::addColumn<QByteArray>("path");
+  QTest::addColumn<Pairs>("query");
+  QTest::addColumn<QByteArray>("credentials");
+
+  const QList<QPair<const char*, QString>> hostile = {
+      {"ampersand", "x&hostname=evil.example"},
+      {"hash", "x#cut"},
+      {"plus", "a+b"},
+      {"percent", "100%41"},
+      {"braces", "{a,b}"},
+      {"range", "[1-3]"},
+      {"lone bracket", "x[y"},
+      {"at", "me@home"},
+      {"slash", "a/b"},
+      {"question mark", "a?b=c"},
+      {"space", "a b"},
+      {"u umlaut", QStringLiteral("Jürgen")},
+  };
+  const QList<QPair<const char*, const char*>> fields = {
+      {"ChangeIP", "login"},
+      {"ChangeIP", "password"},
+      {"ChangeIP", "hostname"},
+      {"DNSMadeEasy", "login"},
+      {"DNSMadeEasy", "hostname"},
+      {"DNSMadeEasy", "password"},
+      {"DNSMadeEasy", "optional"},
+      {"DuckDNS", "hostname"},
+      {"DuckDNS", "password"},
+      {"Dyn", "login"},
+      {"Dyn", "password"},
+      {"Dyn", "hostname"},
+      {"EasyDNS", "hostname"},
+      {"EasyDNS", "password"},  // basic credentials, as typed
+      {"FreeDNS", "hostname"},
+      {"Google", "hostname"},
+      {"Hurricane Electric", "hostname"},
+      {"Hurricane Electric", "password"},
+      {"NoIp", "hostname"},
+      {"Strato", "hostname"},
+  };
+
+  for (const auto& [value_name, value] : hostile) {
+    for (const auto& [provider, field] : fields) {
+      Values v;
+      if (QByteArray(field) == "hostname") v.hostname = value;
+      if (QByteArray(field) == "login") v.login = value;
+      if (QByteArray(field) == "password") v.password = value;
+      if (QByteArray(field) == "optional") v.optional = value;
+      const QByteArray H = v.hostname.toUtf8();
+      const QByteArray L = v.login.toUtf8();
+      const QByteArray P = v.password.toUtf8();
+      const QByteArray O = v.optional.toUtf8();
+      const QString name = QString::fromLatin1(provider);
+      const auto row = [&](const char* host, const char* path, const Pairs& query,
+                           const QByteArray& credentials) {
+        QTest::addRow("%s %s, %s", provider, field, value_name)
+            << name << v << QByteArray(host) << QByteArray(path) << query << credentials;
+      };
+      if (name == "ChangeIP")
+        row("nic.changeip.com", "/nic/update", {{"u", L}, {"p", P}, {"hostname", H}}, {});
+      if (name == "DNSMadeEasy")
+        row("cp.dnsmadeeasy.com", "/servlet/updateip",
+            {{"username", L + "@" + H}, {"password", P}, {"id", O}}, {});
+      if (name == "DuckDNS") row("www.duckdns.org", "/update", {{"domains", H}, {"token", P}}, {});
+      if (name == "Dyn") row("members.dyndns.org", "/nic/update", {{"hostname", H}}, L + ":" + P);
+      if (name == "EasyDNS")
+        row("api.cp.easydns.com", "/dyn/dyndns.php", {{"wildcard", "off"}, {"hostname", H}},
+            L + ":" + P);
+      if (name == "FreeDNS")
+        row("freedns.afraid.org", "/nic/update", {{"hostname", H}}, L + ":" + P);
+      if (name == "Google")
+        row("domains.google.com", "/nic/update", {{"hostname", H}}, L + ":" + P);
+      if (name == "Hurricane Electric")
+        row("dyn.dns.he.net", "/nic/update", {{"hostname", H}, {"password", P}}, {});
+      if (name == "NoIp") row("dynupdate.no-ip.com", "/nic/update", {{"hostname", H}}, L + ":" + P);
+      if (name == "Strato") row("dyndns.strato.com", "/nic/update", {{"hostname", H}}, L + ":" + P);
+    }
+  }
+}
+
+void RequestsTest::hostile_values_reach_the_provider_as_typed() {
+  QFETCH(QString, provider);
+  QFETCH(Values, values);
+  QFETCH(QByteArray, host);
+  QFETCH(QByteArray, path);
+  QFETCH(Pairs, query);
+  QFETCH(QByteArray, credentials);
+
+  const std::optional<QString> line =
+      update_command(provider, values.hostname, values.login, values.password, values.optional);
+  QVERIFY(line);
+  CapturingRunner runner;
+  runner.run_command(*line);
+
+  QVERIFY2(provider_->requests.size() == 1,
+           qPrintable(QString::number(provider_->requests.size()) + " requests; " +
+                      provider_->problems.join("; ")));
+  const LocalProvider::Request& request = provider_->requests.first();
+  QCOMPARE(request.method, QByteArray("GET"));
+  QCOMPARE(request.host, host);
+  QCOMPARE(path_of(request.target), path);
+  QCOMPARE(query_of(request.target), query);
+  QCOMPARE(basic_credentials(request.authorization), credentials);
+  QCOMPARE(runner.cmd_result(), QString("good 203.0.113.7"));
+}
+
+void RequestsTest::requests_name_quorbit_data() {
+  QTest::addColumn<QString>("line");
+  QTest::newRow("address fetch") << public_address_fetch_line();
+  QTest::newRow("update, NoIp") << *update_command("NoIp", "home.example.org", "a", "b", "");
+  QTest::newRow("update, Dyn") << *update_command("Dyn", "home.example.org", "a", "b", "");
+}
+
+// Dyn and No-IP want "NameOfUpdateProgram/VersionNumber maintainercontact@domain".
+void RequestsTest::requests_name_quorbit() {
+  QFETCH(QString, line);
+  CapturingRunner runner;
+  runner.run_command(line);
+  QCOMPARE(provider_->requests.size(), 1);
+  QCOMPARE(provider_->requests.first().user_agent, QByteArray("Quorbit/1.0.0 quorbit@velmora.de"));
+}
+
+// The provider takes the request and never answers: curl gives up after its total limit
+// of 30 seconds, prints nothing, and the alert says that no answer came.
+void RequestsTest::a_provider_that_never_answers_ends_within_the_limit() {
+  provider_->responder = [](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>();
+  };
+  CapturingRunner runner;
+  QElapsedTimer clock;
+  clock.start();
+  runner.run_command(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", ""));
+  const qint64 elapsed = clock.elapsed();
+
+  QCOMPARE(provider_->requests.size(), 1);
+  QVERIFY2(elapsed >= 29000 && elapsed < 36000, qPrintable(QString::number(elapsed) + " ms"));
+  QVERIFY(!runner.last_run_printed());
+  const ReplyJudgement judgement = judge_reply("DuckDNS", QString());
+  QCOMPARE(judgement.verdict, Verdict::NoAnswer);
+  QCOMPARE(failure_text("DuckDNS", judgement),
+           QString("No answer came from www.duckdns.org. Please check the connection to the "
+                   "internet and try again."));
+}
+
+// Replies as the providers document them (line feeds already removed by the runner).
+// Neither leaves the decision to the DNS check; its text is the alert shown when that
+// check fails. Success shows no alert.
+void RequestsTest::replies_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<QString>("reply");
+  QTest::addColumn<Verdict>("verdict");
+  QTest::addColumn<QString>("word");
+  QTest::addColumn<QString>("alert");
+
+  const QString credentials =
+      "There was something wrong by submitting your credentials. Please check and try again.";
+  const QString google_ended =
+      " Google Domains ended dynamic DNS on 22 January 2024: its records keep their last "
+      "address and updates for Google fail. Please move the hostname to another provider.";
+  const auto row = [](const char* name, const QString& provider, const QString& reply,
+                      Verdict verdict, const QString& word, const QString& alert) {
+    QTest::newRow(name) << provider << reply << verdict << word << alert;
+  };
+
+  // dyndns2 providers
+  row("Dyn good", "Dyn", "good 203.0.113.7", Verdict::Success, "good", "");
+  row("NoIp nochg", "NoIp", "nochg 203.0.113.7", Verdict::Success, "nochg", "");
+  row("NoIp badauth", "NoIp", "badauth", Verdict::Refusal, "badauth",
+      "NoIp answered \"badauth\". The provider refused the login or password. Please check "
+      "them.");
+  row("Dyn abuse", "Dyn", "abuse", Verdict::Refusal, "abuse",
+      "Dyn answered \"abuse\". The provider has blocked updates for this host. Please unblock "
+      "it on the provider's website before you update again.");
+  row("Dyn badagent", "Dyn", "badagent", Verdict::Refusal, "badagent",
+      "Dyn answered \"badagent\". The provider does not accept requests from this program. "
+      "Please report this to the makers of Quorbit.");
+  row("NoIp !donator", "NoIp", "!donator", Verdict::Refusal, "!donator",
+      "NoIp answered \"!donator\". The update asked for a feature this account does not "
+      "include. Please check the account with the provider.");
+  row("Dyn 911", "Dyn", "911", Verdict::RetryLater, "911",
+      "Dyn answered \"911\". The provider has a problem on its side. Please try again in 30 "
+      "minutes.");
+  row("Strato dnserr", "Strato", "dnserr", Verdict::RetryLater, "dnserr",
+      "Strato answered \"dnserr\". The provider has a problem on its side. Please try again "
+      "in 30 minutes.");
+  row("Hurricane Electric notfqdn", "Hurricane Electric", "notfqdn", Verdict::Refusal, "notfqdn",
+      "Hurricane Electric answered \"notfqdn\". The hostname is not a full domain name. "
+      "Please enter the whole name, such as home.example.org.");
+  row("ChangeIP nohost", "ChangeIP", "nohost", Verdict::Refusal, "nohost",
+      "ChangeIP answered \"nohost\". The hostname does not exist in this account. Please "
+      "check the hostname.");
+  row("Dyn, a word inside another is no word", "Dyn", "<title>goodbye</title>", Verdict::Neither,
+      "", credentials);
+
+  // Google: every failure says that its dynamic DNS has ended.
+  row("Google good", "Google", "good 203.0.113.7", Verdict::Success, "good", "");
+  row("Google conflict", "Google", "conflict A", Verdict::Refusal, "conflict",
+      "Google answered \"conflict\". Another record of the hostname conflicts with the "
+      "update. Please check the hostname's records with the provider." +
+          google_ended);
+  row("Google badrequest", "Google", "badrequest", Verdict::Refusal, "badrequest",
+      "Google answered \"badrequest\". The provider could not read the update. Please check "
+      "the hostname and the other values." +
+          google_ended);
+  row("Google, no answer", "Google", "", Verdict::NoAnswer, "",
+      "No answer came from domains.google.com. Please check the connection to the internet "
+      "and try again." +
+          google_ended);
+  row("Google, neither", "Google", "<html>404</html>", Verdict::Neither, "",
+      credentials + google_ended);
+
+  // DuckDNS
+  row("DuckDNS OK", "DuckDNS", "OK", Verdict::Success, "OK", "");
+  row("DuckDNS KO", "DuckDNS", "KO", Verdict::Refusal, "KO",
+      "DuckDNS answered \"KO\". DuckDNS refused the update. Please check the domain and the "
+      "token.");
+  row("DuckDNS, OK inside TOKEN", "DuckDNS", "TOKEN", Verdict::Neither, "", credentials);
+  row("DuckDNS, OK inside BROKEN", "DuckDNS", "BROKEN", Verdict::Neither, "", credentials);
+  row("DuckDNS, ok in lower case", "DuckDNS", "ok", Verdict::Neither, "", credentials);
+
+  // DNSMadeEasy
+  row("DNSMadeEasy success", "DNSMadeEasy", "success", Verdict::Success, "success", "");
+  row("DNSMadeEasy same address", "DNSMadeEasy", "error-record-ip-same", Verdict::Success,
+      "error-record-ip-same", "");
+  row("DNSMadeEasy error-auth", "DNSMadeEasy", "error-auth", Verdict::Refusal, "error-auth",
+      "DNSMadeEasy answered \"error-auth\". The provider refused the username or password. "
+      "Please check them.");
+  row("DNSMadeEasy error-auth-suspend", "DNSMadeEasy", "error-auth-suspend", Verdict::Refusal,
+      "error-auth-suspend",
+      "DNSMadeEasy answered \"error-auth-suspend\". The provider has suspended this account. "
+      "Please contact the provider.");
+  row("DNSMadeEasy error-auth-voided", "DNSMadeEasy", "error-auth-voided", Verdict::Refusal,
+      "error-auth-voided",
+      "DNSMadeEasy answered \"error-auth-voided\". The provider has closed this account. "
+      "Please contact the provider.");
+  row("DNSMadeEasy error-record-invalid", "DNSMadeEasy", "error-record-invalid", Verdict::Refusal,
+      "error-record-invalid",
+      "DNSMadeEasy answered \"error-record-invalid\". No record has this Dynamic DNS ID. "
+      "Please check the ID.");
+  row("DNSMadeEasy error-record-auth", "DNSMadeEasy", "error-record-auth", Verdict::Refusal,
+      "error-record-auth",
+      "DNSMadeEasy answered \"error-record-auth\". This account may not change the record "
+      "with this Dynamic DNS ID. Please check the ID and the username.");
+  row("DNSMadeEasy error-system", "DNSMadeEasy", "error-system", Verdict::RetryLater,
+      "error-system",
+      "DNSMadeEasy answered \"error-system\". The provider has a problem on its side. Please "
+      "try again in 30 minutes.");
+
+  // EasyDNS
+  row("EasyDNS NOERROR", "EasyDNS", "NOERROR", Verdict::Success, "NOERROR", "");
+  row("EasyDNS OK", "EasyDNS", "OK", Verdict::Success, "OK", "");
+  row("EasyDNS NOACCESS", "EasyDNS", "NOACCESS", Verdict::Refusal, "NOACCESS",
+      "EasyDNS answered \"NOACCESS\". The provider refused the username or password. Please "
+      "check them.");
+  row("EasyDNS NOSERVICE", "EasyDNS", "NOSERVICE", Verdict::Refusal, "NOSERVICE",
+      "EasyDNS answered \"NOSERVICE\". Dynamic DNS is not switched on for this domain. Please "
+      "switch it on with the provider.");
+  row("EasyDNS ILLEGAL INPUT", "EasyDNS", "ILLEGAL INPUT", Verdict::Refusal, "ILLEGAL INPUT",
+      "EasyDNS answered \"ILLEGAL INPUT\". The provider refused a value of the update. Please "
+      "check the hostname.");
+  row("EasyDNS TOOSOON", "EasyDNS", "TOOSOON", Verdict::RetryLater, "TOOSOON",
+      "EasyDNS answered \"TOOSOON\". The provider received updates too quickly. Please try "
+      "again in 30 minutes.");
+
+  // FreeDNS: "has not changed" comes with "ERROR:" and still means the record is right.
+  row("FreeDNS Updated", "FreeDNS",
+      "Updated 1 host(s) home.example.org to 203.0.113.7 in 0.21 seconds", Verdict::Success,
+      "Updated", "");
+  row("FreeDNS has not changed", "FreeDNS", "ERROR: Address 203.0.113.7 has not changed.",
+      Verdict::Success, "has not changed", "");
+  row("FreeDNS ERROR", "FreeDNS", "ERROR: Unable to locate this record", Verdict::Refusal, "ERROR",
+      "FreeDNS answered \"ERROR\". FreeDNS refused the update. Please check the username, the "
+      "password and the hostname.");
+
+  // CloudFlare's JSON is read, not searched.
+  row("CloudFlare success", "CloudFlare",
+      R"({"result":{"id":"372e67954025e0ba6aaa6d586b9e0b59"},"success":true,"errors":[],)"
+      R"("messages":[]})",
+      Verdict::Success, "\"success\":true", "");
+  row("CloudFlare refused, spaced JSON", "CloudFlare",
+      R"({ "success": false, "errors": [ { "code": 10000, "message": "Authentication error" } ] })",
+      Verdict::Refusal, "\"success\":false",
+      "CloudFlare answered \"\"success\":false\". CloudFlare refused the request. Please check "
+      "the e-mail address, the API key (token) and the root domain.");
+  row("CloudFlare, the word only inside a string", "CloudFlare",
+      R"({"messages":["\"success\":true"]})", Verdict::Neither, "", credentials);
+  row("CloudFlare, no answer", "CloudFlare", "", Verdict::NoAnswer, "",
+      "No answer came from api.cloudflare.com. Please check the connection to the internet "
+      "and try again.");
+
+  // Nothing came back.
+  row("NoIp, white space only", "NoIp", " \t", Verdict::NoAnswer, "",
+      "No answer came from dynupdate.no-ip.com. Please check the connection to the internet "
+      "and try again.");
+  row("no provider chosen", "Please select", "", Verdict::NoAnswer, "",
+      "No update was sent: no provider is chosen.");
+  row("unknown provider's reply", "Please select", "good", Verdict::Neither, "", credentials);
+}
+
+void RequestsTest::replies() {
+  QFETCH(QString, provider);
+  QFETCH(QString, reply);
+  QFETCH(Verdict, verdict);
+  QFETCH(QString, word);
+  QFETCH(QString, alert);
+  const ReplyJudgement judgement = judge_reply(provider, reply);
+  QCOMPARE(judgement.verdict, verdict);
+  QCOMPARE(judgement.word, word);
+  QCOMPARE(failure_text(provider, judgement), alert);
+}
+
+// The order of each list matters: a word that holds an earlier word of the same list
+// (error-auth-suspend holds error-auth) must still be judged by itself. The agent's
+// runner tests the words in the same order.
+void RequestsTest::each_word_alone_is_judged_by_itself() {
+  for (const char* provider : {"ChangeIP", "DNSMadeEasy", "DuckDNS", "Dyn", "EasyDNS", "FreeDNS",
+                               "Google", "Hurricane Electric", "NoIp", "Strato"}) {
+    QVERIFY2(!reply_words(provider).empty(), provider);
+    for (const ReplyWord& word : reply_words(provider))
+      QVERIFY2(judge_reply(provider, word.word).word == QString::fromUtf8(word.word),
+               qPrintable(QString("%1: %2").arg(provider, word.word)));
+  }
+}
+
+void RequestsTest::whole_words_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("word");
+  QTest::addColumn<bool>("found");
+  QTest::newRow("alone") << "OK"
+                         << "OK" << true;
+  QTest::newRow("before an address") << "good 203.0.113.7"
+                                     << "good" << true;
+  QTest::newRow("after punctuation") << "<b>NOERROR</b>"
+                                     << "NOERROR" << true;
+  QTest::newRow("inside a word") << "TOKEN"
+                                 << "OK" << false;
+  QTest::newRow("at the end of a word") << "BROKE OK"
+                                        << "OK" << true;
+  QTest::newRow("digit after") << "9110"
+                               << "911" << false;
+  QTest::newRow("underscore before") << "_abuse"
+                                     << "abuse" << false;
+  QTest::newRow("hyphen after") << "error-auth-voided"
+                                << "error-auth" << true;
+  QTest::newRow("word with a space") << "ILLEGAL INPUT"
+                                     << "ILLEGAL INPUT" << true;
+  QTest::newRow("second occurrence") << "goods good"
+                                     << "good" << true;
+  QTest::newRow("other case") << "Good"
+                              << "good" << false;
+}
+
+void RequestsTest::whole_words() {
+  QFETCH(QString, text);
+  QFETCH(QString, word);
+  QFETCH(bool, found);
+  QCOMPARE(holds_whole_word(text, word), found);
+}
+
+// Each sentence is its own key, translated before the reply word or host goes in.
+void RequestsTest::alert_sentences_are_translated_one_by_one() {
+  const Translate marked = [](const char* english) {
+    return "[" + QString::fromUtf8(english) + "]";
+  };
+  QCOMPARE(failure_text("Dyn", judge_reply("Dyn", "911"), marked),
+           QString("[Dyn answered \"911\".] [The provider has a problem on its side.] "
+                   "[Please try again in 30 minutes.]"));
+  QCOMPARE(failure_text("NoIp", judge_reply("NoIp", ""), marked),
+           QString("[No answer came from dynupdate.no-ip.com. Please check the connection to "
+                   "the internet and try again.]"));
+}
+
+void RequestsTest::google_notice() {
+  QCOMPARE(QString(provider_notice("Google")),
+           QString("Google Domains ended dynamic DNS on 22 January 2024. Updates for Google "
+                   "will fail; please move the hostname to another provider."));
+  QCOMPARE(QString(provider_notice("Dyn")), QString());
+  QCOMPARE(QString(provider_notice("Please select")), QString());
+}
+
+QTEST_GUILESS_MAIN(RequestsTest)
+#include "tst_requests.moc"

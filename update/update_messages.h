@@ -1,0 +1,29 @@
+// What the window tells the user about an update: the failure alert's informative text
+// and the form's notice for a provider. English keys; the caller translates.
+#pragma once
+
+#include <QString>
+
+#include "update/reply_table.h"
+
+// Looks up one English key; `localized` from platform/localized.h fits.
+using Translate = QString (*)(const char* english);
+// Leaves the English text as it is.
+QString english(const char* text);
+
+// The failure alert's informative text for a judgement of the provider's reply; empty
+// for Success (no alert). Each sentence is one English key, translated on its own, with
+// the provider, its host or the reply word filled in afterwards:
+// - Refusal: "<provider> answered "<word>"." and what the word means and what to do;
+// - RetryLater: the same, then "Please try again in 30 minutes.";
+// - NoAnswer: "No answer came from <provider's host>." (no request was made, curl
+//   refused it, the host did not answer in time or answered nothing);
+// - Neither: "There was something wrong by submitting your credentials. Please check
+//   and try again.", as ever.
+// For Google every failure adds that Google Domains ended dynamic DNS on 22 January 2024.
+QString failure_text(const QString& provider, const ReplyJudgement& judgement,
+                     Translate translate = english);
+
+// The notice the form shows while the provider is chosen (an English key), or "" when
+// there is nothing to say.
+const char* provider_notice(const QString& provider);
