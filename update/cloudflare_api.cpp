@@ -8,8 +8,7 @@
 
 #include "build_config.h"
 #include "exec/shell_quote.h"
-
-QString curl_user_agent() { return QStringLiteral("Quorbit/" QUORBIT_VERSION); }
+#include "update/update_command.h"
 
 namespace cloudflare {
 
@@ -19,10 +18,8 @@ namespace {
 // base of every v4 endpoint.
 const QString kApi = QStringLiteral("https://api.cloudflare.com/client/v4");
 
-// -g: brackets and braces in a URL are literal. The time limits are the other providers'.
-QString curl_options() {
-  return "curl -g -sS --connect-timeout 10 --max-time 30 -A " + shell_quote(curl_user_agent());
-}
+// Our name and time limits, as on every provider's line; errors go to standard error.
+QString curl_options() { return "curl " + common_curl_options() + " -sS"; }
 
 // https://developers.cloudflare.com/fundamentals/api/how-to/make-api-calls/ : an API token
 // goes in "Authorization: Bearer"; the older global API key goes in X-Auth-Key together
@@ -115,8 +112,7 @@ QString agent_line(const Credentials& credentials, const QString& zone_id,
   const QString url = kApi + "/zones/" + encoded(zone_id) + "/dns_records/" + encoded(record_id);
   // Only four dotted numbers ever reach the body: whatever else the address service might
   // answer (an error page, an IPv6 address) sends nothing.
-  const QString fetch = "address=$( curl -4 -g -s --connect-timeout 10 --max-time 30 -A " +
-                        shell_quote(curl_user_agent()) + ' ' +
+  const QString fetch = "address=$( curl -4 -s " + common_curl_options() + ' ' +
                         shell_quote(QStringLiteral(QUORBIT_IP_SERVICE)) + " )";
   const QString check = "ipv4='^[0-9]{1,3}(\\.[0-9]{1,3}){3}$'; [[ $address =~ $ipv4 ]]";
   const QString body = "printf -v body '{\"content\":\"%s\"}' \"$address\"";

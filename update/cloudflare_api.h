@@ -7,9 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// The User-Agent of every request Quorbit makes with curl.
-QString curl_user_agent();
-
 namespace cloudflare {
 
 // An API token alone (the e-mail empty), or an account's e-mail with its global API key.
