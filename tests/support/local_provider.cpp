@@ -27,6 +27,24 @@ LocalProvider::LocalProvider(QByteArray address_host, QByteArray address)
   });
 }
 
+void LocalProvider::respond(QSslSocket* socket, const Response& response) {
+  socket->write("HTTP/1.1 " + QByteArray::number(response.status) +
+                " Status\r\nContent-Type: " + response.content_type +
+                "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                "\r\nConnection: close\r\n\r\n" + response.body);
+  socket->disconnectFromHost();
+}
+
+bool LocalProvider::answer_held(const Response& response) {
+  while (!held_.isEmpty()) {
+    const QPointer<QSslSocket> socket = held_.takeFirst();
+    if (!socket) continue;
+    respond(socket, response);
+    return true;
+  }
+  return false;
+}
+
 bool LocalProvider::listen(const QSslConfiguration& configuration) {
   server_.setSslConfiguration(configuration);
   return server_.listen(QHostAddress::LocalHost, 0);
@@ -70,12 +88,11 @@ void LocalProvider::serve(QSslSocket* socket) {
       response = responder(request);
     else
       response = Response{200, reply};
-    if (!response) return;
-    socket->write("HTTP/1.1 " + QByteArray::number(response->status) +
-                  " Status\r\nContent-Type: " + response->content_type +
-                  "\r\nContent-Length: " + QByteArray::number(response->body.size()) +
-                  "\r\nConnection: close\r\n\r\n" + response->body);
-    socket->disconnectFromHost();
+    if (!response) {
+      held_ << socket;
+      return;
+    }
+    respond(socket, *response);
   };
   QObject::connect(socket, &QIODevice::readyRead, socket, read);
   // The request may have arrived with the end of the handshake, before anyone listened.

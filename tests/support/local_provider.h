@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QStringList>
@@ -39,6 +40,9 @@ class LocalProvider {
   bool listen(const QSslConfiguration& configuration);
   // What the address service's host answers from now on.
   void set_address(QByteArray address) { address_ = std::move(address); }
+  // Answers the oldest request a responder left unanswered, so a test can look around
+  // while the client waits; false when none is held.
+  bool answer_held(const Response& response);
   quint16 port() const { return server_.serverPort(); }
 
   QByteArray reply;
@@ -51,8 +55,10 @@ class LocalProvider {
 
  private:
   void serve(QSslSocket* socket);
+  static void respond(QSslSocket* socket, const Response& response);
 
   QSslServer server_;
   QByteArray address_host_;
   QByteArray address_;
+  QList<QPointer<QSslSocket>> held_;
 };

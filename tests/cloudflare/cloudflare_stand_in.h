@@ -1,0 +1,46 @@
+// A stand-in for Cloudflare's v4 API on the local HTTPS provider: zones, A records, the
+// credentials it accepts, and the requests it saw (decoded).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "local_provider.h"
+
+struct ApiRecord {
+  QString zone_id;
+  QString id;
+  QString name;
+  QString content;
+  bool proxied = false;
+};
+
+class CloudflareStandIn {
+ public:
+  // Accepted credentials: a token, or an e-mail with its global key.
+  QString token;
+  QString email;
+  QString global_key;
+
+  QList<QPair<QString, QString>> zones;  // name, id
+  QList<ApiRecord> records;
+  // The token may read but not edit DNS.
+  bool refuse_patch = false;
+  // Cloudflare's edge answers every request with a plain error page of this status.
+  int outage = 0;
+  // Leaves a PATCH unanswered until the test calls answer_held_patch().
+  bool hold_patch = false;
+
+  // Each request as "METHOD /path?query" with the query decoded, a PATCH followed by its body.
+  QStringList seen;
+
+  std::optional<LocalProvider::Response> answer(const LocalProvider::Request& request);
+  // Answers a held PATCH with what it would have answered at once.
+  bool answer_held_patch(LocalProvider& provider);
+
+ private:
+  std::optional<LocalProvider::Response> held_;
+};

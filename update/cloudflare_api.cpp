@@ -1,0 +1,125 @@
+#include "update/cloudflare_api.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "build_config.h"
+#include "exec/shell_quote.h"
+#include "update/update_command.h"
+
+namespace cloudflare {
+
+namespace {
+
+// https://developers.cloudflare.com/fundamentals/api/how-to/make-api-calls/ : the stable
+// base of every v4 endpoint.
+const QString kApi = QStringLiteral("https://api.cloudflare.com/client/v4");
+
+// Our name and time limits, as on every provider's line; errors go to standard error.
+QString curl_options() { return "curl " + common_curl_options() + " -sS"; }
+
+// https://developers.cloudflare.com/fundamentals/api/how-to/make-api-calls/ : an API token
+// goes in "Authorization: Bearer"; the older global API key goes in X-Auth-Key together
+// with the account's e-mail in X-Auth-Email.
+QString credential_headers(const Credentials& credentials) {
+  if (credentials.email.isEmpty()) return "Authorization: Bearer " + credentials.key;
+  return "X-Auth-Email: " + credentials.email + "\nX-Auth-Key: " + credentials.key;
+}
+
+// The here-string is the last thing on the line: curl reads the headers from it, and
+// neither bash nor curl ever holds them in an argument.
+QString with_credentials(const QString& command, const Credentials& credentials) {
+  return command + " -H @- <<< " + shell_quote(credential_headers(credentials));
+}
+
+QString encoded(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// The runner drops line feeds, so the status follows the body after a space; the status
+// holds none, so whatever follows the last space is the status.
+const QString kStatusFormat = QStringLiteral(" -w ' %{http_code}'");
+
+}  // namespace
+
+bool credentials_usable(const Credentials& credentials) {
+  const auto has_break = [](const QString& text) {
+    return text.contains('\n') || text.contains('\r');
+  };
+  return !has_break(credentials.email) && !has_break(credentials.key);
+}
+
+// https://developers.cloudflare.com/api/resources/zones/methods/list/ : GET /zones with
+// name= filters by the domain name (equality by default); needs Zone Read.
+QString zone_lookup_line(const Credentials& credentials, const QString& root_domain) {
+  const QString url = kApi + "/zones?name=" + encoded(root_domain);
+  return with_credentials(curl_options() + kStatusFormat + ' ' + shell_quote(url), credentials);
+}
+
+// https://developers.cloudflare.com/api/resources/dns/subresources/records/methods/list/ :
+// GET /zones/{zone_id}/dns_records filtered by type and name.
+QString record_lookup_line(const Credentials& credentials, const QString& zone_id,
+                           const QString& hostname) {
+  const QString url =
+      kApi + "/zones/" + encoded(zone_id) + "/dns_records?type=A&name=" + encoded(hostname);
+  return with_credentials(curl_options() + kStatusFormat + ' ' + shell_quote(url), credentials);
+}
+
+// https://developers.cloudflare.com/api/resources/dns/subresources/records/methods/edit/ :
+// PATCH /zones/{zone_id}/dns_records/{dns_record_id} changes only the fields sent, so the
+// record keeps its proxied and TTL settings; needs DNS Write.
+QString record_patch_line(const Credentials& credentials, const QString& zone_id,
+                          const QString& record_id, const QString& address) {
+  const QString url = kApi + "/zones/" + encoded(zone_id) + "/dns_records/" + encoded(record_id);
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{"content", address}}).toJson(QJsonDocument::Compact);
+  return with_credentials(curl_options() + " -X PATCH -H 'Content-Type: application/json'" +
+                              " --data-raw " + shell_quote(QString::fromUtf8(body)) +
+                              kStatusFormat + ' ' + shell_quote(url),
+                          credentials);
+}
+
+// https://developers.cloudflare.com/api/resources/zones/methods/list/ (Returns): every
+// reply is an envelope of success, errors[] {code, message}, messages[] and result.
+Reply read_reply(const QString& printed) {
+  Reply reply;
+  const qsizetype space = printed.lastIndexOf(' ');
+  if (space < 0) return reply;
+  reply.http_status = printed.mid(space + 1).toInt();
+  const QJsonDocument document = QJsonDocument::fromJson(printed.left(space).toUtf8());
+  if (!document.isObject()) return reply;
+  const QJsonObject envelope = document.object();
+  reply.readable = true;
+  reply.success = envelope.value("success").toBool(false);
+  reply.result = envelope.value("result");
+  for (const QJsonValue error : envelope.value("errors").toArray()) {
+    const QString message = error.toObject().value("message").toString();
+    if (!message.isEmpty()) reply.messages << message;
+  }
+  return reply;
+}
+
+bool usable_id(const QString& id) {
+  static const QRegularExpression kId(QStringLiteral("^[A-Za-z0-9]{1,64}$"));
+  return kId.match(id).hasMatch();
+}
+
+QString agent_line(const Credentials& credentials, const QString& zone_id,
+                   const QString& record_id) {
+  const QString url = kApi + "/zones/" + encoded(zone_id) + "/dns_records/" + encoded(record_id);
+  // Only four dotted numbers ever reach the body: whatever else the address service might
+  // answer (an error page, an IPv6 address) sends nothing.
+  const QString fetch = "address=$( curl -4 -s " + common_curl_options() + ' ' +
+                        shell_quote(QStringLiteral(QUORBIT_IP_SERVICE)) + " )";
+  const QString check = "ipv4='^[0-9]{1,3}(\\.[0-9]{1,3}){3}$'; [[ $address =~ $ipv4 ]]";
+  const QString body = "printf -v body '{\"content\":\"%s\"}' \"$address\"";
+  const QString patch = curl_options() +
+                        " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\" " +
+                        shell_quote(url);
+  return fetch + " && " + check + " && " + body + " && " + with_credentials(patch, credentials);
+}
+
+}  // namespace cloudflare

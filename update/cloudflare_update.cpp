@@ -1,0 +1,177 @@
+#include "update/cloudflare_update.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include "exec/command_runner.h"
+#include "platform/localized.h"
+#include "update/agent_script.h"
+#include "update/cloudflare_api.h"
+
+namespace {
+
+using cloudflare::Credentials;
+using cloudflare::Reply;
+
+const char* const kAuthenticationRefused =
+    "Cloudflare refused the credentials. Leave the e-mail address empty to use an API token "
+    "with the permissions Zone Read and DNS Edit, or enter the account's e-mail address "
+    "together with its global API key.";
+
+struct Record {
+  QString zone_id;
+  QString id;
+  QString content;
+  bool proxied = false;
+};
+
+// A record found, or the alert that says why not.
+struct Search {
+  std::optional<Record> record;
+  QString alert;
+};
+
+QString with_messages(const QString& text, const Reply& reply) {
+  if (reply.messages.isEmpty()) return text;
+  return text + "\n\n" + localized("Cloudflare says: %1").arg(reply.messages.join("; "));
+}
+
+// Why a reply cannot be used, or nothing when it can. Cloudflare answers refused
+// credentials (and a token without the needed permission) with 401 or 403.
+std::optional<QString> refusal(const Reply& reply, const char* refused) {
+  if (reply.http_status == 0)
+    return localized(
+        "Cloudflare could not be reached. Check the network connection and try again.");
+  if (reply.http_status == 401 || reply.http_status == 403)
+    return with_messages(localized(kAuthenticationRefused), reply);
+  if (!reply.readable)
+    return localized("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
+        .arg(reply.http_status);
+  if (!reply.success || reply.http_status < 200 || reply.http_status > 299)
+    return with_messages(localized(refused), reply);
+  return std::nullopt;
+}
+
+QString unreadable(const Reply& reply) {
+  return localized("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
+      .arg(reply.http_status);
+}
+
+// A run that ended early or printed nothing is no answer, whatever an earlier run left.
+QCoro::Task<Reply> ask(CommandRunner& runner, QString line) {
+  co_await runner.run_command(std::move(line));
+  if (runner.last_run_end() != RunEnd::Exited || !runner.last_run_printed()) co_return Reply{};
+  co_return cloudflare::read_reply(runner.cmd_result());
+}
+
+Credentials credentials_of(const FormValues& form) { return {form.login, form.password}; }
+
+// Domain names compare without regard to case; Cloudflare writes them in lower case.
+QString domain(const QString& typed) { return typed.toLower(); }
+
+// What keeps the form from being sent at all.
+std::optional<QString> form_problem(const FormValues& form) {
+  const QString root = domain(form.optional);
+  const QString hostname = domain(form.hostname);
+  if (root.isEmpty())
+    return localized(
+        "The root domain is empty. Enter the domain the hostname belongs to, as Cloudflare "
+        "lists it (for example example.org).");
+  if (hostname != root && !hostname.endsWith('.' + root))
+    return localized(
+               "The hostname \"%1\" is not inside the root domain \"%2\". Enter the full hostname "
+               "(for example home.example.org) and the domain it belongs to as the root domain.")
+        .arg(form.hostname, form.optional);
+  if (!cloudflare::credentials_usable(credentials_of(form)))
+    return localized(
+        "The e-mail address or the API key contains a line break. Enter it again without one.");
+  return std::nullopt;
+}
+
+bool is_ipv4(const QString& address) {
+  static const QRegularExpression kDotted(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+  return kDotted.match(address).hasMatch() &&
+         QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
+  const Credentials credentials = credentials_of(form);
+  const QString root = domain(form.optional);
+  const QString hostname = domain(form.hostname);
+
+  const Reply zones = co_await ask(runner, cloudflare::zone_lookup_line(credentials, root));
+  if (auto problem = refusal(zones, "Cloudflare refused to list the zones."))
+    co_return {{}, *problem};
+  QString zone_id;
+  for (const QJsonValue zone : zones.result.toArray())
+    if (zone.toObject().value("name").toString().toLower() == root)
+      zone_id = zone.toObject().value("id").toString();
+  if (zone_id.isNull())
+    co_return {
+        {},
+        with_messages(localized("Cloudflare has no zone named \"%1\" for these credentials. Check "
+                                "the root domain, or give the API token the permission Zone Read.")
+                          .arg(root),
+                      zones)};
+  if (!cloudflare::usable_id(zone_id)) co_return {{}, unreadable(zones)};
+
+  const Reply records =
+      co_await ask(runner, cloudflare::record_lookup_line(credentials, zone_id, hostname));
+  if (auto problem = refusal(records, "Cloudflare refused to list the DNS records."))
+    co_return {{}, *problem};
+  for (const QJsonValue value : records.result.toArray()) {
+    const QJsonObject record = value.toObject();
+    if (record.value("type").toString() != "A" ||
+        record.value("name").toString().toLower() != hostname)
+      continue;
+    const QString id = record.value("id").toString();
+    if (!cloudflare::usable_id(id)) co_return {{}, unreadable(records)};
+    co_return {Record{zone_id, id, record.value("content").toString(),
+                      record.value("proxied").toBool(false)},
+               {}};
+  }
+  co_return {{},
+             localized("Cloudflare has no A record named \"%1\". Create it in the Cloudflare "
+                       "dashboard first (any address will do); Quorbit only changes records "
+                       "that exist.")
+                 .arg(hostname)};
+}
+
+}  // namespace
+
+QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const HostProfile& profile,
+                                                 FormValues form, QString public_address) {
+  if (auto problem = form_problem(form)) co_return {Light::Red, *problem};
+  // The address goes into the record as it is; anything but an IPv4 address would break it.
+  if (!is_ipv4(public_address))
+    co_return {Light::Red,
+               localized("No public IPv4 address could be fetched, so nothing was sent to "
+                         "Cloudflare. Check the network connection and try again.")};
+
+  const Search search = co_await find_record(runner, form);
+  if (!search.record) co_return {Light::Red, search.alert};
+  const Record& record = *search.record;
+  const Credentials credentials = credentials_of(form);
+  write_agent_script(profile, cloudflare::agent_line(credentials, record.zone_id, record.id));
+  if (record.content == public_address) co_return {Light::Green, {}};
+
+  const Reply patched = co_await ask(
+      runner,
+      cloudflare::record_patch_line(credentials, record.zone_id, record.id, public_address));
+  if (auto problem = refusal(patched, "Cloudflare did not change the A record."))
+    co_return {Light::Red, *problem};
+  if (patched.result.toObject().value("content").toString() != public_address)
+    co_return {Light::Red, unreadable(patched)};
+  co_return {Light::Green, {}};
+}
+
+QCoro::Task<std::optional<Light>> cloudflare_proxied_light(CommandRunner& runner, FormValues form,
+                                                           QString public_address) {
+  if (form_problem(form)) co_return std::nullopt;
+  const Search search = co_await find_record(runner, form);
+  if (!search.record || !search.record->proxied) co_return std::nullopt;
+  const bool current = !public_address.isEmpty() && search.record->content == public_address;
+  co_return current ? Light::Green : Light::Red;
+}

@@ -1,0 +1,40 @@
+// One CloudFlare update from the window (find the zone and the A record, PATCH it when its
+// address differs) and the DNS light for a record that Cloudflare proxies.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <optional>
+
+#include "agent/status_probes.h"
+#include "update/update_action.h"
+
+class CommandRunner;
+class HostProfile;
+
+struct CloudflareOutcome {
+  Light light = Light::Red;
+  // The failure alert's informative text, already localised; empty when there is none.
+  QString alert;
+};
+
+// The form as CloudFlare reads it: hostname, e-mail (empty for an API token), API token or
+// global API key, root domain. `public_address` is what the address fetch printed. Once
+// the record is found, the agent script is rewritten to repeat the PATCH; nothing is sent
+// or written while a value is unusable. Never creates a record.
+QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const HostProfile& profile,
+                                                 FormValues form, QString public_address);
+
+// Public DNS shows Cloudflare's own addresses for a proxied record, so for one the light
+// follows the record's content as the API reports it. Nothing when the record is not
+// proxied or could not be read: the ordinary DNS check decides then.
+QCoro::Task<std::optional<Light>> cloudflare_proxied_light(CommandRunner& runner, FormValues form,
+                                                           QString public_address);
+
+// The label and hint texts (English keys) the form shows for CloudFlare.
+inline constexpr const char* kCloudflareLoginLabel = "E-mail address (global API key only)";
+inline constexpr const char* kCloudflarePasswordLabel = "API token or global API key";
+inline constexpr const char* kCloudflareHint =
+    "Leave the e-mail address empty to sign in with an API token (permissions Zone Read and "
+    "DNS Edit). With the e-mail address filled in, the password field holds the account's "
+    "global API key.";
