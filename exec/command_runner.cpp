@@ -102,10 +102,12 @@ QCoro::Task<RunEnd> ShellRun::run(QString line, std::chrono::milliseconds deadli
 
 QCoro::Task<> CapturingRunner::run_command(QString line, std::chrono::milliseconds deadline) {
   printed_ = false;
+  output_.clear();
   end_ = co_await shell_.run(std::move(line), deadline, [this](const QString& piece) {
     // Line feeds go piece by piece, so the result grows in place as in the streaming form.
     if (!printed_) cmd_result_.clear();
     printed_ = true;
+    output_ += piece;
     QString text = piece;
     cmd_result_ += text.remove('\n');
   });

@@ -43,6 +43,10 @@ class CommandRunner {
   // command from one that printed what the one before it printed.
   virtual bool last_run_printed() const = 0;
   virtual RunEnd last_run_end() const = 0;
+  // What the most recent run printed, line feeds kept; "" when it printed nothing. A
+  // reply is judged by its words, and lines run together would join the words at their
+  // ends ("4good").
+  virtual const QString& last_output() const = 0;
   virtual bool running() const = 0;
   // Ends the running command's whole process group at once; the pending run then
   // resumes with RunEnd::Stopped. Nothing happens when no command runs.
@@ -75,12 +79,14 @@ class CapturingRunner : public CommandRunner {
   const QString& cmd_result() const override { return cmd_result_; }
   bool last_run_printed() const override { return printed_; }
   RunEnd last_run_end() const override { return end_; }
+  const QString& last_output() const override { return output_; }
   bool running() const override { return shell_.running(); }
   void stop() override { shell_.stop(); }
 
  private:
   ShellRun shell_;
   QString cmd_result_;
+  QString output_;
   bool printed_ = false;
   RunEnd end_ = RunEnd::Exited;
 };
@@ -94,12 +100,14 @@ class StreamingRunner : public CommandRunner {
   const QString& cmd_result() const override { return cmd_result_; }
   bool last_run_printed() const override { return printed_; }
   RunEnd last_run_end() const override { return end_; }
+  const QString& last_output() const override { return printed_ ? cmd_result_ : nothing_; }
   bool running() const override { return shell_.running(); }
   void stop() override { shell_.stop(); }
 
  private:
   ShellRun shell_;
   std::function<void(const QString&)> sink_;
+  const QString nothing_;
   QString cmd_result_;
   bool printed_ = false;
   RunEnd end_ = RunEnd::Exited;

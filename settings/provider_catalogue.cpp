@@ -8,7 +8,9 @@ namespace {
 constexpr std::array<Provider, 11> kProviders{{
     {"ChangeIP", "changeip_logo", true, "Username", "Password", true, false, "Optional",
      "https://www.changeip.com/", "nic.changeip.com"},
-    {"CloudFlare", "cloudflare_logo", true, "E-mail address", "API key (token)", true, true,
+    // The e-mail address goes with a global API key only; empty, the key is an API token.
+    {"CloudFlare", "cloudflare_logo", true, "E-mail address (global API key only)",
+     "API token or global API key", true, true,
      "Root domain (of the hostname)", nullptr, nullptr},
     {"DNSMadeEasy", "dnsmadeeasy_logo", true, "Username", "Password", true, true, "Dynamic DNS ID",
      "https://dnsmadeeasy.com/", "cp.dnsmadeeasy.com"},

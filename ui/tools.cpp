@@ -44,7 +44,7 @@ Tools::Tools(QObject* parent)
   dig_bt = interface.dig_bt;
   whois_bt = interface.whois_bt;
   hostname_field = interface.hostname_field;
-  stop_bt = view_->findChild<QPushButton*>(QStringLiteral("stop_bt"));
+  stop_bt = interface.stop_bt;
 
   connect(show_ip_bt, &QPushButton::clicked, this, [this] { show_ip(); });
   connect(ping_bt, &QPushButton::clicked, this, [this] { ping(); });

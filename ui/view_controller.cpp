@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QLocale>
+#include <QTime>
 #include <algorithm>
 
 #include "agent/agent_installer.h"
+#include "agent/agent_state.h"
 #include "platform/alerts.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
@@ -21,7 +23,9 @@
 #include "ui/settings_binder.h"
 #include "ui/status_texts.h"
 #include "ui_MainWindow.h"
+#include "update/cloudflare_update.h"
 #include "update/update_action.h"
+#include "update/update_messages.h"
 
 namespace {
 
@@ -107,7 +111,8 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
               form.create_account, form.hostname_lable, form.hostname_field, form.login_lable,
               form.login_field,    form.password_lable, form.password_field, form.optional_lable,
               form.optional_field, form.interval_field, form.daemon_button,  form.real_ip,
-              form.update_button,  form.status_text,    form.agent_run_text, form.password_note};
+              form.update_button,  form.status_text,    form.agent_run_text, form.password_note,
+              form.provider_note};
   hold_label_column(form.account_form);
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
@@ -138,6 +143,10 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
           [this] { select_company(outlets_.company_selector); });
   connect(outlets_.create_account, &QPushButton::clicked, this, [this] { create_account(); });
   connect(form.update_button, &QPushButton::clicked, this, [this] { update(); });
+  // Return in a field of the form presses Update, as in a dialog with a default button.
+  for (QLineEdit* field : {outlets_.hostname_field, outlets_.login_field, outlets_.password_field,
+                           outlets_.optional_field, outlets_.interval_field})
+    connect(field, &QLineEdit::returnPressed, this, [this] { update(); });
   connect(outlets_.daemon_button, &QPushButton::clicked, this, [this] { daemon(); });
   connect(outlets_.password_field, &QLineEdit::textEdited, this, [this] {
     password_changed_ = true;
@@ -190,8 +199,9 @@ void ViewController::viewDidLoad() {
   seed_settings(defaults, QLocale::system());
   if (const std::optional<QString> company = defaults.string(keys::company))
     layout_for_company(*company);
-  show_light(outlets_.status_dot, std::nullopt);
-  show_light(outlets_.daemon_dot, std::nullopt);
+  show_light(outlets_.status_dot, std::nullopt, dns_checking_text());
+  show_light(outlets_.daemon_dot, std::nullopt, agent_checking_text());
+  show_agent_run();
   outlets_.real_ip->clear();
   outlets_.real_ip->setPlaceholderText(localized("Checking…"));
   outlets_.password_field->setPlaceholderText(localized("Reading from the secret store…"));
@@ -218,7 +228,7 @@ QCoro::Task<> ViewController::read_stored_password() {
 }
 
 void ViewController::show_password_note() {
-  auto* note = view_->findChild<QLabel*>(QStringLiteral("password_note"));
+  QLabel* note = outlets_.password_note;
   if (!note) return;
   switch (password_state_) {
     case PasswordState::Known:
@@ -273,6 +283,17 @@ void ViewController::layout_for_company(const QString& company) {
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
   name_after_label(outlets_.optional_field, outlets_.optional_lable);
+  show_provider_note(company);
+}
+
+// What a provider needs said before an update: Google's service has ended; CloudFlare's
+// password field holds one of two kinds of key.
+void ViewController::show_provider_note(const QString& company) {
+  if (!outlets_.provider_note) return;
+  QString note = localized(provider_notice(company));
+  if (company == QLatin1String("CloudFlare")) note = localized(kCloudflareHint);
+  outlets_.provider_note->setText(note);
+  outlets_.provider_note->setVisible(!note.isEmpty());
 }
 
 void ViewController::select_company(QObject* sender) {
@@ -289,11 +310,35 @@ void ViewController::create_account(QObject*) {
   if (provider && provider->signup_page) open_url(QUrl(QString::fromUtf8(provider->signup_page)));
 }
 
-void ViewController::show_light(QLabel* light, std::optional<Light> state) {
+void ViewController::show_light(QLabel* light, std::optional<Light> state,
+                                const QString& description) {
   // No state yet: the neutral light of a check still under way.
   const QString image = state ? light_image(*state) : QStringLiteral("NSStatusNone");
   show_image(light, image, kLightSize);
   light->setProperty("light", image);
+  describe_light(light, description);
+}
+
+void ViewController::show_agent_run() {
+  if (outlets_.agent_run_text)
+    outlets_.agent_run_text->setText(agent_state_text(read_agent_state(profile_)));
+}
+
+// A green light that was green before changes nothing on screen; the text beside it says
+// that this update happened, and what the provider said.
+void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
+  if (!outlets_.status_text) return;
+  const QString time = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+  const QString address =
+      outcome.address.isEmpty() ? localized("no public address") : outcome.address;
+  QString text;
+  if (outcome.light == Light::Green && !outcome.alert)
+    text = localized("Updated at %1: %2").arg(time, address);
+  else
+    text = localized("Update failed at %1: %2").arg(time, address);
+  if (!outcome.reply.isEmpty())
+    text += ' ' + localized("(the provider replied \u201c%1\u201d)").arg(outcome.reply.left(80));
+  outlets_.status_text->setText(text);
 }
 
 QCoro::Task<> ViewController::check_status() {
@@ -305,16 +350,26 @@ QCoro::Task<> ViewController::check_status() {
 }
 
 QCoro::Task<> ViewController::refresh_status() {
-  const QString hostname = outlets_.hostname_field->text();
+  const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
+                        outlets_.password_field->text(), outlets_.optional_field->text()};
   const QString public_address = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
   outlets_.real_ip->setText(public_address);
   if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(localized("Not available"));
-  show_light(outlets_.status_dot, co_await dns_light(*runner_, public_address, hostname));
+  // Public DNS shows Cloudflare's own addresses for a record it proxies; the record's
+  // content as the API reports it is what tells whether the update holds.
+  std::optional<Light> dns;
+  if (Defaults::standard().string(keys::company) == QStringLiteral("CloudFlare") &&
+      password_state_ == PasswordState::Known)
+    dns = co_await cloudflare_proxied_light(*runner_, form, public_address);
   if (ActionGate::shared().stopping()) co_return;
+  if (!dns) dns = co_await dns_light(*runner_, public_address, form.hostname);
+  if (ActionGate::shared().stopping()) co_return;
+  show_light(outlets_.status_dot, dns, dns_light_text(*dns, public_address));
   const Light agent = co_await agent_light(*runner_, profile_);
   if (ActionGate::shared().stopping()) co_return;
-  show_light(outlets_.daemon_dot, agent);
+  show_light(outlets_.daemon_dot, agent, agent_light_text(agent));
+  show_agent_run();
   outlets_.daemon_button->setText(localized(daemon_title(agent)));
   outlets_.daemon_button->setAccessibleName(outlets_.daemon_button->text());
 }
@@ -333,14 +388,10 @@ QCoro::Task<> ViewController::update(QObject*) {
   }
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
-  show_light(outlets_.status_dot, outcome.light);
-  if (!outcome.alert) co_return;
-  const bool no_answer = outcome.requested && outcome.reply.isEmpty();
-  run_alert(failure_alert(
-      no_answer ? localized("No answer came from the provider's host. Check the network "
-                            "connection and try again later.")
-                : localized("There was something wrong by submitting your credentials. "
-                            "Please check and try again.")));
+  show_light(outlets_.status_dot, outcome.light, dns_light_text(outcome.light, outcome.address));
+  show_update_outcome(outcome);
+  show_agent_run();
+  if (outcome.alert) run_alert(failure_alert(outcome.alert_text));
 }
 
 QCoro::Task<> ViewController::daemon(QObject*) {
@@ -352,10 +403,10 @@ QCoro::Task<> ViewController::daemon(QObject*) {
     const BusyCursor cursor;
     result = co_await run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
                                         userDesktopDirectory_, outlets_.interval_field->text());
-    if (result == DaemonResult::Ran && !gate.stopping()) co_await refresh_status();
+    if (result != DaemonResult::IntervalNotWhole && !gate.stopping()) co_await refresh_status();
   }
-  if (result == DaemonResult::IntervalNotWhole)
-    run_alert(failure_alert(localized("The interval must be a whole number of minutes.")));
+  if (gate.stopping()) co_return;
+  if (const char* alert = daemon_alert(result)) run_alert(failure_alert(localized(alert)));
 }
 
 QCoro::Task<> ViewController::store_password() {

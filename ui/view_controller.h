@@ -15,6 +15,7 @@
 #include "exec/command_runner.h"
 #include "platform/bundle.h"
 #include "platform/host_profile.h"
+#include "update/update_action.h"
 
 class Defaults;
 class SecureStore;
@@ -46,6 +47,7 @@ class ViewController : public QObject {
     QPointer<QLabel> status_text;
     QPointer<QLabel> agent_run_text;
     QPointer<QLabel> password_note;
+    QPointer<QLabel> provider_note;
   };
 
   // Whether the password field holds the account's password: the secret store may still be
@@ -91,7 +93,10 @@ class ViewController : public QObject {
   QCoro::Task<> store_password();
   bool password_ready_for_update();
   void show_password_note();
-  void show_light(QLabel* light, std::optional<Light> state);
+  void show_light(QLabel* light, std::optional<Light> state, const QString& description);
+  void show_provider_note(const QString& company);
+  void show_update_outcome(const UpdateOutcome& outcome);
+  void show_agent_run();
   void busy_changed(bool busy);
 
   QPointer<QMainWindow> view_;

@@ -31,9 +31,7 @@ QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const Ho
 QCoro::Task<std::optional<Light>> cloudflare_proxied_light(CommandRunner& runner, FormValues form,
                                                            QString public_address);
 
-// The label and hint texts (English keys) the form shows for CloudFlare.
-inline constexpr const char* kCloudflareLoginLabel = "E-mail address (global API key only)";
-inline constexpr const char* kCloudflarePasswordLabel = "API token or global API key";
+// The hint (an English key) the form shows for CloudFlare beside its labels.
 inline constexpr const char* kCloudflareHint =
     "Leave the e-mail address empty to sign in with an API token (permissions Zone Read and "
     "DNS Edit). With the e-mail address filled in, the password field holds the account's "

@@ -1,27 +1,64 @@
 #include "update/update_action.h"
 
+#include <QDateTime>
+
+#include "agent/agent_state.h"
 #include "exec/command_runner.h"
+#include "platform/localized.h"
 #include "update/agent_script.h"
+#include "update/cloudflare_update.h"
 #include "update/update_command.h"
+#include "update/update_messages.h"
+
+namespace {
+
+QString translate(const char* english) { return localized(english); }
+
+QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
+                                      FormValues form, UpdateOutcome outcome) {
+  const CloudflareOutcome result =
+      co_await cloudflare_update(runner, profile, form, outcome.address);
+  if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
+  outcome.requested = true;
+  outcome.light = result.light;
+  outcome.alert = !result.alert.isEmpty();
+  outcome.alert_text = result.alert;
+  outcome.judgement.verdict =
+      outcome.alert ? ReplyJudgement::Verdict::Refusal : ReplyJudgement::Verdict::Success;
+  // The agent repeats the PATCH the update found; an accepted one it need not repeat.
+  if (!outcome.alert)
+    record_update(profile, QDateTime::currentDateTime(), outcome.address,
+                  QStringLiteral("\"success\":true"), outcome.judgement.verdict,
+                  QStringLiteral("CloudFlare"));
+  co_return outcome;
+}
+
+}  // namespace
 
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company) {
   UpdateOutcome outcome;
   outcome.address = co_await fetch_public_address(runner);
   if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
-  if (company) {
-    if (const std::optional<QString> line =
-            update_command(*company, form.hostname, form.login, form.password, form.optional)) {
-      write_agent_script(profile, *line);
-      co_await runner.run_command(*line, deadlines::network);
-      outcome.requested = true;
-      if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
-      // Only what the provider printed is its reply: a silent request must not be judged
-      // by the text an earlier command left behind.
-      if (runner.last_run_printed()) outcome.reply = runner.cmd_result();
-      outcome.judgement = judge_reply(*company, outcome.reply);
-    }
+  const QString provider = company.value_or(QString());
+  if (provider == QLatin1String("CloudFlare"))
+    co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
+
+  if (const std::optional<QString> line =
+          update_command(provider, form.hostname, form.login, form.password, form.optional)) {
+    write_agent_script(profile, *line);
+    co_await runner.run_command(*line, deadlines::network);
+    if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
+    outcome.requested = true;
+    // Only what the provider printed is its reply: a silent request must not be judged
+    // by the text an earlier command left behind. Its lines stay apart, so that a word
+    // at the start of one is not glued to the end of the one before.
+    outcome.reply = runner.last_output().trimmed();
+    outcome.judgement = judge_reply(provider, runner.last_output());
+    record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
+                  outcome.judgement.verdict, provider);
   }
+  outcome.alert_text = failure_text(provider, outcome.judgement, translate);
   using Verdict = ReplyJudgement::Verdict;
   switch (outcome.judgement.verdict) {
     case Verdict::Success:

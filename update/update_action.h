@@ -25,10 +25,12 @@ struct UpdateOutcome {
   bool requested = false;  // the provider's line ran
   QString reply;           // what the provider printed, "" when nothing came back
   ReplyJudgement judgement;
+  QString alert_text;  // the failure alert's informative text, translated
 };
 
 // Runs the fetch, writes and runs the provider's line (when it has one) and judges the
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.
-// The profile and the runner must outlive the update.
+// CloudFlare goes through its API instead. What the provider answered is recorded for the
+// background agent. The profile and the runner must outlive the update.
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company);

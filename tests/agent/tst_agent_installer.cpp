@@ -38,6 +38,7 @@ class RecordingRunner : public CommandRunner {
   const QString& cmd_result() const override { return runner_.cmd_result(); }
   bool last_run_printed() const override { return runner_.last_run_printed(); }
   RunEnd last_run_end() const override { return runner_.last_run_end(); }
+  const QString& last_output() const override { return runner_.last_output(); }
   bool running() const override { return runner_.running(); }
   void stop() override { runner_.stop(); }
   QStringList ran;

@@ -124,8 +124,8 @@ void MainWindowTests::layout_per_provider_data() {
                             << "Password" << false << na << "Optional";
   QTest::newRow("CloudFlare") << "CloudFlare"
                               << "cloudflare_logo" << true << "alice"
-                              << "E-mail address"
-                              << "API key (token)" << true << "zone-7"
+                              << "E-mail address (global API key only)"
+                              << "API token or global API key" << true << "zone-7"
                               << "Root domain (of the hostname)";
   QTest::newRow("DNSMadeEasy") << "DNSMadeEasy"
                                << "dnsmadeeasy_logo" << true << "alice"

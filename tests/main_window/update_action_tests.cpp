@@ -35,6 +35,7 @@ class UpdateActionTests : public QObject {
   MemorySecureStore store_;
 };
 
+// `alert` is the informative text of the failure alert; "" when none may show.
 void UpdateActionTests::update_data() {
   QTest::addColumn<QString>("company");
   QTest::addColumn<QString>("fetched");  // "" : the fetch prints nothing
@@ -42,44 +43,62 @@ void UpdateActionTests::update_data() {
   QTest::addColumn<QString>("dns");
   QTest::addColumn<bool>("green");
   QTest::addColumn<bool>("dns_checked");
+  QTest::addColumn<QString>("alert");
 
   const QString other = QStringLiteral("198.51.100.1\n");
+  const QString credentials = QStringLiteral(
+      "There was something wrong by submitting your credentials. Please check and try again.");
   QTest::newRow("good and an address") << "DuckDNS" << kAddress + "\n"
                                        << "good 203.0.113.7\n"
-                                       << other << true << false;
-  QTest::newRow("nochg") << "NoIp" << kAddress << "nochg 203.0.113.7" << other << true << false;
+                                       << other << true << false << "";
+  QTest::newRow("nochg") << "NoIp" << kAddress << "nochg 203.0.113.7" << other << true << false
+                         << "";
   QTest::newRow("not changed") << "Strato" << kAddress << "IP not changed" << other << true
-                               << false;
+                               << false << "";
   QTest::newRow("Updated") << "Hurricane Electric" << kAddress << "Updated 1 host(s)" << other
-                           << true << false;
+                           << true << false << "";
+  // One line per host: a word is judged within its line, not glued to the one before.
+  QTest::newRow("second host refused")
+      << "Dyn" << kAddress << "nochg 203.0.113.7\nbadauth\n"
+      << other << false << false
+      << "Dyn answered \"badauth\". The provider refused the login or password. Please check "
+         "them.";
   // Reply words count as whole words only: "BROKEN" says nothing.
   QTest::newRow("OK inside a word")
-      << "ChangeIP" << kAddress << "200 BROKEN" << other << false << true;
+      << "ChangeIP" << kAddress << "200 BROKEN" << other << false << true << credentials;
   QTest::newRow("ok in lower case only, DNS equal")
       << "FreeDNS" << kAddress << "ok" << kAddress + "\n"
-      << true << true;
+      << true << true << "";
   QTest::newRow("ok in lower case only, DNS different")
-      << "FreeDNS" << kAddress << "ok" << other << false << true;
-  QTest::newRow("no word, DNS equal") << "Dyn" << kAddress << "badauth" << kAddress << true << true;
-  QTest::newRow("no word, DNS different")
-      << "Dyn" << kAddress << "badauth" << other << false << true;
+      << "FreeDNS" << kAddress << "ok" << other << false << true << credentials;
+  // A refusal is a failure even while the record still points here.
+  QTest::newRow("badauth, DNS equal")
+      << "NoIp" << kAddress << "badauth" << kAddress << false << false
+      << "NoIp answered \"badauth\". The provider refused the login or password. Please check "
+         "them.";
   QTest::newRow("two records") << "EasyDNS" << kAddress << "nohost" << kAddress + "\n" + other
-                               << false << true;
-  QTest::newRow("no reply, does not resolve") << "Google" << kAddress << ""
-                                              << "\n"
-                                              << false << true;
-  QTest::newRow("CloudFlare, DNS equal")
-      << "CloudFlare" << kAddress << "" << kAddress << true << true;
-  QTest::newRow("placeholder, DNS different")
-      << "Please select" << kAddress << "" << other << false << true;
+                               << false << true << credentials;
+  QTest::newRow("no reply, does not resolve")
+      << "Google" << kAddress << ""
+      << "\n"
+      << false << true
+      << "No answer came from domains.google.com. Please check the connection to the internet "
+         "and try again. Google Domains ended dynamic DNS on 22 January 2024: its records keep "
+         "their last address and updates for Google fail. Please move the hostname to another "
+         "provider.";
+  QTest::newRow("placeholder, DNS different") << "Please select" << kAddress << "" << other
+                                              << false << true
+                                              << "No update was sent: no provider is chosen.";
   QTest::newRow("no Company, DNS equal")
-      << kNoCompany << kAddress << "" << kAddress << true << true;
+      << kNoCompany << kAddress << "" << kAddress << true << true << "";
   // Without network neither the fetch nor dig print an address: that is no success.
   QTest::newRow("no network") << "DuckDNS"
                               << ""
                               << ""
                               << "\n"
-                              << false << true;
+                              << false << true
+                              << "No answer came from www.duckdns.org. Please check the "
+                                 "connection to the internet and try again.";
 }
 
 void UpdateActionTests::update() {
@@ -89,6 +108,7 @@ void UpdateActionTests::update() {
   QFETCH(QString, dns);
   QFETCH(bool, green);
   QFETCH(bool, dns_checked);
+  QFETCH(QString, alert);
 
   Defaults& defaults = Defaults::standard();
   if (company == kNoCompany)
@@ -124,24 +144,17 @@ void UpdateActionTests::update() {
            green ? QStringLiteral("NSStatusAvailable") : QStringLiteral("NSStatusUnavailable"));
   QCOMPARE(QFile::exists(script), line.has_value());
   if (line) QCOMPARE(test_env::read_file(script), line->toUtf8());
-  if (green) {
+  if (alert.isEmpty()) {
     QVERIFY(alerts.shown.isEmpty());
     return;
   }
   QCOMPARE(alerts.shown.size(), 1);
-  const Alert& alert = alerts.shown.first();
-  QCOMPARE(alert.style, Alert::Style::Warning);
-  QCOMPARE(alert.message, QStringLiteral("Uh Oh! An error has occured."));
-  if (line && reply.isEmpty())
-    QCOMPARE(alert.informative,
-             QStringLiteral("No answer came from the provider's host. Check the network "
-                            "connection and try again later."));
-  else
-    QCOMPARE(alert.informative,
-             QStringLiteral("There was something wrong by submitting your credentials. Please "
-                            "check and try again."));
-  QCOMPARE(alert.icon_name, QStringLiteral("AppLogo"));
-  QCOMPARE(alert.buttons, QStringList({"I understand"}));
+  const Alert& shown = alerts.shown.first();
+  QCOMPARE(shown.style, Alert::Style::Warning);
+  QCOMPARE(shown.message, QStringLiteral("Uh Oh! An error has occured."));
+  QCOMPARE(shown.informative, alert);
+  QCOMPARE(shown.icon_name, QStringLiteral("AppLogo"));
+  QCOMPARE(shown.buttons, QStringList({"I understand"}));
 }
 
 void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {

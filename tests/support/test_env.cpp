@@ -74,6 +74,7 @@ QCoro::Task<> ScriptedRunner::run_command(QString line, std::chrono::millisecond
   ran << line;
   deadlines_given << deadline;
   end_ = RunEnd::Exited;
+  output_.clear();
   if (held.contains(line)) {
     running_ = true;
     held_end_ = RunEnd::Exited;
@@ -88,6 +89,7 @@ QCoro::Task<> ScriptedRunner::run_command(QString line, std::chrono::millisecond
   const auto found = outputs.constFind(line);
   printed_ = found != outputs.constEnd() && !found->isEmpty();
   if (!printed_) co_return;
+  output_ = *found;
   cmd_result_ = *found;
   cmd_result_.remove('\n');
 }

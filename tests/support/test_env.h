@@ -39,6 +39,7 @@ class ScriptedRunner : public CommandRunner {
   const QString& cmd_result() const override { return cmd_result_; }
   bool last_run_printed() const override { return printed_; }
   RunEnd last_run_end() const override { return end_; }
+  const QString& last_output() const override { return output_; }
   bool running() const override { return running_; }
   void stop() override;
   // Lets the held line that runs now end as if it had exited.
@@ -52,6 +53,7 @@ class ScriptedRunner : public CommandRunner {
 
  private:
   QString cmd_result_;
+  QString output_;
   bool printed_ = false;
   bool running_ = false;
   RunEnd end_ = RunEnd::Exited;
