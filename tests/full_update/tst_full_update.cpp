@@ -3,6 +3,7 @@
 // the certificate against a CA made for the test; its .curlrc sends every connection to
 // the local server, so nothing leaves the machine.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -59,6 +60,7 @@ class FullUpdateTest : public QObject {
   void update_reaches_the_provider_data();
   void update_reaches_the_provider();
   void update_refuses_a_provider_whose_certificate_is_not_trusted();
+  void provider_that_never_answers_frees_the_window();
   void cleanupTestCase();
 
  private:
@@ -147,7 +149,7 @@ void FullUpdateTest::update_reaches_the_provider_data() {
                                << "quorbit-home"
                                << ""
                                << "7f3c2e1a-5b6d-4e8f-9a0b-1c2d3e4f5a6b" << QByteArray("KO")
-                               << kOtherAddress << duck_query << true << red << true;
+                               << kOtherAddress << duck_query << false << red << true;
 
   // Dyn's credentials stand in the URL; curl turns them into basic credentials.
   const QString dyn_request =
@@ -163,7 +165,7 @@ void FullUpdateTest::update_reaches_the_provider_data() {
                                 << "home.dyndns.example"
                                 << "dyn.user"
                                 << "Pa55-w0rd_x" << QByteArray("badauth") << kOtherAddress
-                                << dyn_request << true << red << true;
+                                << dyn_request << false << red << true;
 
   // Basic credentials are one shell word: a space, "&" and "$" reach curl unchanged.
   const QString noip_request =
@@ -179,18 +181,25 @@ void FullUpdateTest::update_reaches_the_provider_data() {
                                  << "home.ddns.example"
                                  << "me@mail.example"
                                  << "s3cret pass&$HOME" << QByteArray("badauth") << kOtherAddress
-                                 << noip_request << true << red << true;
+                                 << noip_request << false << red << true;
 
-  // A reply without a success word: the hostname that already points here decides.
-  QTest::newRow("EasyDNS, no success word, resolves here")
+  const QString easydns_request =
+      "GET /dyn/dyndns.php?wildcard=off&hostname=office.easydns.example "
+      "host=api.cp.easydns.com authorization=" +
+      basic("easy", "t0ken");
+  QTest::newRow("EasyDNS, NOERROR") << "EasyDNS"
+                                    << "office.easydns.example"
+                                    << "easy"
+                                    << "t0ken" << QByteArray("NOERROR") << kOtherAddress
+                                    << easydns_request << false << green << false;
+  // A reply without any of the provider's words: the hostname that already points here
+  // decides.
+  QTest::newRow("EasyDNS, unknown reply, resolves here")
       << "EasyDNS"
       << "office.easydns.example"
       << "easy"
-      << "t0ken" << QByteArray("NOERROR") << QString::fromLatin1(kPublicAddress)
-      << "GET /dyn/dyndns.php?wildcard=off&hostname=office.easydns.example "
-         "host=api.cp.easydns.com authorization=" +
-             basic("easy", "t0ken")
-      << true << green << false;
+      << "t0ken" << QByteArray("<html>maintenance</html>") << QString::fromLatin1(kPublicAddress)
+      << easydns_request << true << green << false;
 }
 
 void FullUpdateTest::update_reaches_the_provider() {
@@ -256,6 +265,38 @@ void FullUpdateTest::update_refuses_a_provider_whose_certificate_is_not_trusted(
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),
            QString("NSStatusUnavailable"));
   QCOMPARE(alerts.shown.size(), 1);
+}
+
+// The request ends at curl's own time limit, well inside the runner's deadline; the
+// window takes input again and the alert says that nothing came back, instead of blaming
+// the credentials.
+void FullUpdateTest::provider_that_never_answers_frees_the_window() {
+  Defaults::standard().set_string(keys::company, "DuckDNS");
+  resolve("quorbit-home", kOtherAddress);
+  provider_->responder = [](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>();
+  };
+  AlertRecorder alerts;
+  ViewController controller;
+  QElapsedTimer timer;
+  timer.start();
+  auto update = [&] {
+    const ViewController::Outlets& form = controller.outlets();
+    form.hostname_field->setText("quorbit-home");
+    form.password_field->setText("7f3c2e1a");
+    return controller.update();
+  }();
+  QVERIFY(!controller.outlets().update_button->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(update.isReady(), 50000);
+  provider_->responder = nullptr;
+  QVERIFY2(timer.elapsed() < 45000, qPrintable(QString::number(timer.elapsed())));
+  QVERIFY(controller.outlets().update_button->isEnabled());
+  QCOMPARE(controller.outlets().status_dot->property("light").toString(),
+           QString("NSStatusUnavailable"));
+  QCOMPARE(alerts.shown.size(), 1);
+  QCOMPARE(alerts.shown.first().informative,
+           QString("No answer came from www.duckdns.org. Please check the connection to the "
+                   "internet and try again."));
 }
 
 QTEST_MAIN(FullUpdateTest)

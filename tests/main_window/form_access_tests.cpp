@@ -74,8 +74,9 @@ void FormAccessTests::accessible_names_follow_labels_data() {
   QTest::newRow("DuckDNS") << false << QStringList{"DuckDNS"} << "Account"
                            << "Token"
                            << "Optional";
-  QTest::newRow("CloudFlare") << false << QStringList{"CloudFlare"} << "E-mail address"
-                              << "API key (token)"
+  QTest::newRow("CloudFlare") << false << QStringList{"CloudFlare"}
+                              << "E-mail address (global API key only)"
+                              << "API token or global API key"
                               << "Root domain (of the hostname)";
   QTest::newRow("DNSMadeEasy after CloudFlare")
       << false << QStringList{"CloudFlare", "DNSMadeEasy"} << "Username"
