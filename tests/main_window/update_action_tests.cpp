@@ -53,8 +53,8 @@ void UpdateActionTests::update_data() {
                                        << other << true << false << "";
   QTest::newRow("nochg") << "NoIp" << kAddress << "nochg 203.0.113.7" << other << true << false
                          << "";
-  QTest::newRow("not changed") << "Strato" << kAddress << "IP not changed" << other << true
-                               << false << "";
+  QTest::newRow("not changed") << "Strato" << kAddress << "IP not changed" << other << true << false
+                               << "";
   QTest::newRow("Updated") << "Hurricane Electric" << kAddress << "Updated 1 host(s)" << other
                            << true << false << "";
   // One line per host: a word is judged within its line, not glued to the one before.
@@ -86,9 +86,9 @@ void UpdateActionTests::update_data() {
          "and try again. Google Domains ended dynamic DNS on 22 January 2024: its records keep "
          "their last address and updates for Google fail. Please move the hostname to another "
          "provider.";
-  QTest::newRow("placeholder, DNS different") << "Please select" << kAddress << "" << other
-                                              << false << true
-                                              << "No update was sent: no provider is chosen.";
+  QTest::newRow("placeholder, DNS different")
+      << "Please select" << kAddress << "" << other << false << true
+      << "No update was sent: no provider is chosen.";
   QTest::newRow("no Company, DNS equal")
       << kNoCompany << kAddress << "" << kAddress << true << true << "";
   // Without network neither the fetch nor dig print an address: that is no success.
