@@ -72,6 +72,9 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 }
 
 void AppDelegate::quit() {
+  // An alert waiting for a person would hold the quit for as long as nobody answers, and
+  // a logout waits for no one: it goes as if dismissed with its escape button.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   ActionGate& gate = ActionGate::shared();
   if (gate.busy()) {
     quit_pending_ = true;

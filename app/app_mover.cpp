@@ -23,13 +23,15 @@ std::filesystem::path native_path(const QString& path) {
 }
 
 // Runs a command line through bash and waits for it. Its output goes wherever the
-// app's own goes; only its exit status counts.
+// app's own goes; only its exit status counts. The line reaches bash on its standard
+// input, like every line the app runs, so it never shows in a process list.
 bool run_shell(const QString& line) {
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), line});
+  process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-s")});
   if (!process.waitForStarted(-1)) return false;
+  process.write("{\n" + line.toUtf8() + "\n}\n");
+  process.closeWriteChannel();
   process.waitForFinished(-1);
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
