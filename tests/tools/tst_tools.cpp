@@ -366,6 +366,36 @@ class TestTools : public QObject {
     QCOMPARE(view_text(tools), QString("a\nb\nc\nd\ne\n"));
   }
 
+  // Stop ends a ping that never ends, at once and with everything it started; the window
+  // takes the next lookup.
+  void stop_ends_a_lookup_that_never_ends() {
+    AlertRecorder alerts;
+    Tools tools;
+    tools.view()->show();
+    hostname_field_of(tools)->setText("resolves.test");
+    qputenv("QUORBIT_STUB_GATE", (test_env::home() + "/never").toUtf8());
+    auto* stop = tools.view()->findChild<QPushButton*>("stop_bt");
+    QVERIFY(stop && !stop->isEnabled());
+
+    auto ping = tools.ping();
+    QTRY_VERIFY(view_text(tools).contains("icmp_seq=1"));
+    QVERIFY(stop->isEnabled());
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTRY_VERIFY(ping.isReady());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(tools.view()->findChild<QPushButton*>("dig_bt")->isEnabled());
+    QStringList left;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+      if (pid.toInt() > 0 && test_env::read_file("/proc/" + pid + "/cmdline").contains("bin/ping"))
+        left << pid;
+    QCOMPARE(left, QStringList());
+    QVERIFY(alerts.shown.isEmpty());
+    QVERIFY(!view_text(tools).contains("icmp_seq=2"));
+  }
+
   // Closing the window while a ping waits for ever ends the ping at once; the window and
   // its controller go away once the lookup has wound up, with no alert.
   void window_closed_during_a_lookup_stops_it() {
