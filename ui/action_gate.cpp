@@ -1,5 +1,7 @@
 #include "ui/action_gate.h"
 
+#include <QEvent>
+
 #include "exec/command_runner.h"
 
 ActionGate& ActionGate::shared() {
@@ -26,4 +28,25 @@ void ActionGate::stop() {
   if (!runner_) return;
   stopping_ = true;
   runner_->stop();
+}
+
+DeferredClose::DeferredClose(QWidget* window, QObject* holder)
+    : QObject(holder), window_(window), holder_(holder) {
+  window->installEventFilter(this);
+  connect(&ActionGate::shared(), &ActionGate::busy_changed, this, [this](bool busy) {
+    if (busy || !pending_) return;
+    pending_ = false;
+    if (window_) QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+  });
+}
+
+bool DeferredClose::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close &&
+      ActionGate::shared().holder() == holder_) {
+    pending_ = true;
+    ActionGate::shared().stop();
+    event->ignore();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }

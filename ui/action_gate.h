@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 class CommandRunner;
 
@@ -42,4 +43,20 @@ class ActionGate : public QObject {
   QObject* holder_ = nullptr;
   CommandRunner* runner_ = nullptr;
   bool stopping_ = false;
+};
+
+// Puts off closing a window while its controller's action runs: the command is stopped at
+// once, and the window closes when the action has wound up, so no action judges half an
+// answer and no controller goes while its action still needs it.
+class DeferredClose : public QObject {
+ public:
+  DeferredClose(QWidget* window, QObject* holder);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> window_;
+  QObject* holder_;
+  bool pending_ = false;
 };

@@ -52,7 +52,7 @@ Tools::Tools(QObject* parent)
   connect(whois_bt, &QPushButton::clicked, this, [this] { whois(); });
   connect(interface.close_bt, &QPushButton::clicked, this, &Tools::cancel);
   if (stop_bt) connect(stop_bt, &QPushButton::clicked, this, &Tools::stop);
-  view_->installEventFilter(this);
+  new DeferredClose(view_, this);
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &Tools::busy_changed);
   busy_changed(ActionGate::shared().busy());
 
@@ -69,26 +69,11 @@ void Tools::view_did_load() {
   output_window->setFont(output_font());
 }
 
-bool Tools::eventFilter(QObject* watched, QEvent* event) {
-  // Closing while a lookup runs stops it; the window closes once the lookup has wound up.
-  if (watched == view_ && event->type() == QEvent::Close && ActionGate::shared().holder() == this) {
-    close_pending_ = true;
-    ActionGate::shared().stop();
-    event->ignore();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
-}
-
 void Tools::busy_changed(bool busy) {
   for (QPushButton* button : {show_ip_bt, ping_bt, dig_bt, whois_bt})
     if (button) button->setEnabled(!busy);
   // Stop ends this window's own lookups only.
   if (stop_bt) stop_bt->setEnabled(busy && ActionGate::shared().holder() == this);
-  if (!busy && close_pending_) {
-    close_pending_ = false;
-    if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
-  }
 }
 
 bool Tools::may_start() const { return !ActionGate::shared().busy(); }

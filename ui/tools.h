@@ -44,9 +44,6 @@ class Tools : public QObject {
   // typed, or the check was stopped).
   QCoro::Task<bool> check_hostname();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void view_did_load();
   void append_output(QString text);
@@ -71,5 +68,4 @@ class Tools : public QObject {
   // A carriage return that ended a piece: the next piece tells whether it starts a line
   // break of its own or is the first half of a CR LF pair.
   bool held_carriage_return_ = false;
-  bool close_pending_ = false;
 };

@@ -137,7 +137,7 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
           [show_placeholder](const QString& key) {
             if (key == keys::company) show_placeholder();
           });
-  view_->installEventFilter(this);
+  new DeferredClose(view_, this);
 
   connect(outlets_.company_selector, &QComboBox::activated, this,
           [this] { select_company(outlets_.company_selector); });
@@ -163,28 +163,12 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
 
 ViewController::~ViewController() { delete view_; }
 
-bool ViewController::eventFilter(QObject* watched, QEvent* event) {
-  // A close while this window's action runs ends the command at once; the window closes
-  // when the action has wound up, so it never judges half an answer.
-  if (watched == view_ && event->type() == QEvent::Close && ActionGate::shared().holder() == this) {
-    close_pending_ = true;
-    ActionGate::shared().stop();
-    event->ignore();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
-}
-
 void ViewController::busy_changed(bool busy) {
   // Controls that start an action look disabled while one runs; their input is dropped.
   for (QWidget* control :
        std::initializer_list<QWidget*>{outlets_.company_selector, outlets_.create_account,
                                        outlets_.update_button, outlets_.daemon_button})
     if (control) control->setEnabled(!busy);
-  if (!busy && close_pending_) {
-    close_pending_ = false;
-    if (view_) QMetaObject::invokeMethod(view_, &QWidget::close, Qt::QueuedConnection);
-  }
 }
 
 const QString& ViewController::cmd_result() const { return runner_->cmd_result(); }

@@ -84,9 +84,6 @@ class ViewController : public QObject {
   QCoro::Task<> update(QObject* sender = nullptr);
   QCoro::Task<> daemon(QObject* sender = nullptr);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QCoro::Task<> read_stored_password();
   QCoro::Task<> refresh_status();
@@ -106,7 +103,6 @@ class ViewController : public QObject {
   HostProfile profile_;
   Bundle bundle_;
   PasswordState password_state_ = PasswordState::Known;
-  bool close_pending_ = false;
   bool password_changed_ = false;
   bool told_password_unsaved_ = false;
 };

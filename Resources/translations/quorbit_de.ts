@@ -44,14 +44,6 @@
         <translation>Logo des Anbieters</translation>
     </message>
     <message>
-        <source>E-mail address</source>
-        <translation>E-Mail-Adresse</translation>
-    </message>
-    <message>
-        <source>API key (token)</source>
-        <translation>API-Schlüssel (Token)</translation>
-    </message>
-    <message>
         <source>Root domain (of the hostname)</source>
         <translation>Stammdomain (des Hostnamens)</translation>
     </message>
@@ -104,20 +96,8 @@
         <translation>Das Passwort konnte nicht im Schlüsselbund des Systems gespeichert werden und geht daher verloren, wenn Quorbit beendet wird.</translation>
     </message>
     <message>
-        <source>The interval must be a whole number of minutes.</source>
-        <translation>Das Intervall muss eine ganze Zahl von Minuten sein.</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Ablage</translation>
-    </message>
-    <message>
         <source>Window</source>
         <translation>Fenster</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
     </message>
     <message>
         <source>About Quorbit</source>
@@ -130,10 +110,6 @@
     <message>
         <source>Quit</source>
         <translation>Beenden</translation>
-    </message>
-    <message>
-        <source>Quit Quorbit</source>
-        <translation>Quorbit beenden</translation>
     </message>
     <message>
         <source>The IP address of</source>
@@ -174,10 +150,6 @@
     <message>
         <source>Move to Applications folder?</source>
         <translation>In den Programme-Ordner verschieben?</translation>
-    </message>
-    <message>
-        <source>I can move myself to the Applications folder if you'd like. This will keep your Downloads folder uncluttered.</source>
-        <translation>Ich kann mich selbst in den Programme-Ordner verschieben, wenn Sie möchten. So bleibt Ihr Download-Ordner aufgeräumt.</translation>
     </message>
     <message>
         <source>Do Not Move</source>
@@ -250,6 +222,258 @@
     <message>
         <source>Stop</source>
         <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Google Domains ended dynamic DNS on 22 January 2024: its records keep their last address and updates for Google fail. Please move the hostname to another provider.</source>
+        <translation>Google Domains hat Dynamic DNS am 22. Januar 2024 eingestellt: Die Einträge behalten ihre letzte Adresse, und Aktualisierungen für Google schlagen fehl. Bitte ziehen Sie den Hostnamen zu einem anderen Anbieter um.</translation>
+    </message>
+    <message>
+        <source>%1 answered "%2".</source>
+        <translation>%1 hat „%2“ geantwortet.</translation>
+    </message>
+    <message>
+        <source>Please try again in 30 minutes.</source>
+        <translation>Bitte versuchen Sie es in 30 Minuten erneut.</translation>
+    </message>
+    <message>
+        <source>No update was sent: no provider is chosen.</source>
+        <translation>Es wurde keine Aktualisierung gesendet: Es ist kein Anbieter ausgewählt.</translation>
+    </message>
+    <message>
+        <source>No answer came from %1. Please check the connection to the internet and try again.</source>
+        <translation>Von %1 kam keine Antwort. Bitte prüfen Sie die Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Google Domains ended dynamic DNS on 22 January 2024. Updates for Google will fail; please move the hostname to another provider.</source>
+        <translation>Google Domains hat Dynamic DNS am 22. Januar 2024 eingestellt. Aktualisierungen für Google schlagen fehl; bitte ziehen Sie den Hostnamen zu einem anderen Anbieter um.</translation>
+    </message>
+    <message>
+        <source>The provider has a problem on its side.</source>
+        <translation>Beim Anbieter liegt ein Problem vor.</translation>
+    </message>
+    <message>
+        <source>The provider refused the login or password. Please check them.</source>
+        <translation>Der Anbieter hat den Anmeldenamen oder das Passwort abgelehnt. Bitte prüfen Sie beides.</translation>
+    </message>
+    <message>
+        <source>The hostname does not exist in this account. Please check the hostname.</source>
+        <translation>Der Hostname existiert in diesem Konto nicht. Bitte prüfen Sie den Hostnamen.</translation>
+    </message>
+    <message>
+        <source>The hostname is not a full domain name. Please enter the whole name, such as home.example.org.</source>
+        <translation>Der Hostname ist kein vollständiger Domainname. Bitte geben Sie den ganzen Namen ein, etwa home.example.org.</translation>
+    </message>
+    <message>
+        <source>The provider does not accept requests from this program. Please report this to the makers of Quorbit.</source>
+        <translation>Der Anbieter nimmt keine Anfragen von diesem Programm an. Bitte melden Sie dies den Entwicklern von Quorbit.</translation>
+    </message>
+    <message>
+        <source>The provider has blocked updates for this host. Please unblock it on the provider's website before you update again.</source>
+        <translation>Der Anbieter hat Aktualisierungen für diesen Host gesperrt. Bitte heben Sie die Sperre auf der Website des Anbieters auf, bevor Sie erneut aktualisieren.</translation>
+    </message>
+    <message>
+        <source>The update asked for a feature this account does not include. Please check the account with the provider.</source>
+        <translation>Die Aktualisierung verlangt eine Funktion, die dieses Konto nicht umfasst. Bitte prüfen Sie das Konto beim Anbieter.</translation>
+    </message>
+    <message>
+        <source>The provider refused the number of hosts in the update. Please enter a single hostname.</source>
+        <translation>Der Anbieter hat die Anzahl der Hosts in der Aktualisierung abgelehnt. Bitte geben Sie einen einzelnen Hostnamen ein.</translation>
+    </message>
+    <message>
+        <source>The provider does not accept this kind of update. Please check the account with the provider.</source>
+        <translation>Der Anbieter akzeptiert diese Art der Aktualisierung nicht. Bitte prüfen Sie das Konto beim Anbieter.</translation>
+    </message>
+    <message>
+        <source>The provider could not read the update. Please check the hostname and the other values.</source>
+        <translation>Der Anbieter konnte die Aktualisierung nicht lesen. Bitte prüfen Sie den Hostnamen und die übrigen Angaben.</translation>
+    </message>
+    <message>
+        <source>Another record of the hostname conflicts with the update. Please check the hostname's records with the provider.</source>
+        <translation>Ein anderer Eintrag des Hostnamens steht im Konflikt mit der Aktualisierung. Bitte prüfen Sie die Einträge des Hostnamens beim Anbieter.</translation>
+    </message>
+    <message>
+        <source>DuckDNS refused the update. Please check the domain and the token.</source>
+        <translation>DuckDNS hat die Aktualisierung abgelehnt. Bitte prüfen Sie die Domain und den Token.</translation>
+    </message>
+    <message>
+        <source>The provider has suspended this account. Please contact the provider.</source>
+        <translation>Der Anbieter hat dieses Konto gesperrt. Bitte wenden Sie sich an den Anbieter.</translation>
+    </message>
+    <message>
+        <source>The provider has closed this account. Please contact the provider.</source>
+        <translation>Der Anbieter hat dieses Konto geschlossen. Bitte wenden Sie sich an den Anbieter.</translation>
+    </message>
+    <message>
+        <source>The provider refused the username or password. Please check them.</source>
+        <translation>Der Anbieter hat den Benutzernamen oder das Passwort abgelehnt. Bitte prüfen Sie beides.</translation>
+    </message>
+    <message>
+        <source>No record has this Dynamic DNS ID. Please check the ID.</source>
+        <translation>Es gibt keinen Eintrag mit dieser Dynamic-DNS-ID. Bitte prüfen Sie die ID.</translation>
+    </message>
+    <message>
+        <source>This account may not change the record with this Dynamic DNS ID. Please check the ID and the username.</source>
+        <translation>Dieses Konto darf den Eintrag mit dieser Dynamic-DNS-ID nicht ändern. Bitte prüfen Sie die ID und den Benutzernamen.</translation>
+    </message>
+    <message>
+        <source>Dynamic DNS is not switched on for this domain. Please switch it on with the provider.</source>
+        <translation>Dynamic DNS ist für diese Domain nicht eingeschaltet. Bitte schalten Sie es beim Anbieter ein.</translation>
+    </message>
+    <message>
+        <source>The provider refused a value of the update. Please check the hostname.</source>
+        <translation>Der Anbieter hat einen Wert der Aktualisierung abgelehnt. Bitte prüfen Sie den Hostnamen.</translation>
+    </message>
+    <message>
+        <source>The provider received updates too quickly.</source>
+        <translation>Der Anbieter hat Aktualisierungen zu schnell hintereinander erhalten.</translation>
+    </message>
+    <message>
+        <source>FreeDNS refused the update. Please check the username, the password and the hostname.</source>
+        <translation>FreeDNS hat die Aktualisierung abgelehnt. Bitte prüfen Sie den Benutzernamen, das Passwort und den Hostnamen.</translation>
+    </message>
+    <message>
+        <source>CloudFlare refused the request. Please check the e-mail address, the API key (token) and the root domain.</source>
+        <translation>CloudFlare hat die Anfrage abgelehnt. Bitte prüfen Sie die E-Mail-Adresse, den API-Schlüssel (Token) und die Stammdomain.</translation>
+    </message>
+    <message>
+        <source>Cloudflare refused the credentials. Leave the e-mail address empty to use an API token with the permissions Zone Read and DNS Edit, or enter the account's e-mail address together with its global API key.</source>
+        <translation>Cloudflare hat die Zugangsdaten abgelehnt. Lassen Sie die E-Mail-Adresse leer, um einen API token mit den Berechtigungen Zone Read und DNS Edit zu verwenden, oder geben Sie die E-Mail-Adresse des Kontos zusammen mit seinem globalen API-Schlüssel ein.</translation>
+    </message>
+    <message>
+        <source>Cloudflare says: %1</source>
+        <translation>Cloudflare meldet: %1</translation>
+    </message>
+    <message>
+        <source>Cloudflare could not be reached. Check the network connection and try again.</source>
+        <translation>Cloudflare ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Cloudflare's reply could not be read (HTTP status %1). Try again later.</source>
+        <translation>Die Antwort von Cloudflare konnte nicht gelesen werden (HTTP-Status %1). Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>The root domain is empty. Enter the domain the hostname belongs to, as Cloudflare lists it (for example example.org).</source>
+        <translation>Die Stammdomain ist leer. Geben Sie die Domain ein, zu der der Hostname gehört, so wie Cloudflare sie aufführt (zum Beispiel example.org).</translation>
+    </message>
+    <message>
+        <source>The hostname "%1" is not inside the root domain "%2". Enter the full hostname (for example home.example.org) and the domain it belongs to as the root domain.</source>
+        <translation>Der Hostname „%1“ liegt nicht in der Stammdomain „%2“. Geben Sie den vollständigen Hostnamen ein (zum Beispiel home.example.org) und als Stammdomain die Domain, zu der er gehört.</translation>
+    </message>
+    <message>
+        <source>The e-mail address or the API key contains a line break. Enter it again without one.</source>
+        <translation>Die E-Mail-Adresse oder der API-Schlüssel enthält einen Zeilenumbruch. Geben Sie den Wert ohne Zeilenumbruch erneut ein.</translation>
+    </message>
+    <message>
+        <source>Cloudflare refused to list the zones.</source>
+        <translation>Cloudflare hat das Auflisten der Zonen verweigert.</translation>
+    </message>
+    <message>
+        <source>Cloudflare has no zone named "%1" for these credentials. Check the root domain, or give the API token the permission Zone Read.</source>
+        <translation>Cloudflare hat für diese Zugangsdaten keine Zone namens „%1“. Prüfen Sie die Stammdomain oder erteilen Sie dem API token die Berechtigung Zone Read.</translation>
+    </message>
+    <message>
+        <source>Cloudflare refused to list the DNS records.</source>
+        <translation>Cloudflare hat das Auflisten der DNS-Einträge verweigert.</translation>
+    </message>
+    <message>
+        <source>Cloudflare has no A record named "%1". Create it in the Cloudflare dashboard first (any address will do); Quorbit only changes records that exist.</source>
+        <translation>Cloudflare hat keinen A-Eintrag namens „%1“. Legen Sie ihn zuerst im Cloudflare-Dashboard an (jede Adresse genügt); Quorbit ändert nur vorhandene Einträge.</translation>
+    </message>
+    <message>
+        <source>No public IPv4 address could be fetched, so nothing was sent to Cloudflare. Check the network connection and try again.</source>
+        <translation>Es konnte keine öffentliche IPv4-Adresse abgerufen werden, daher wurde nichts an Cloudflare gesendet. Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Cloudflare did not change the A record.</source>
+        <translation>Cloudflare hat den A-Eintrag nicht geändert.</translation>
+    </message>
+    <message>
+        <source>Leave the e-mail address empty to sign in with an API token (permissions Zone Read and DNS Edit). With the e-mail address filled in, the password field holds the account's global API key.</source>
+        <translation>Lassen Sie die E-Mail-Adresse leer, um sich mit einem API token anzumelden (Berechtigungen Zone Read und DNS Edit). Ist die E-Mail-Adresse ausgefüllt, gehört in das Passwortfeld der globale API-Schlüssel des Kontos.</translation>
+    </message>
+    <message>
+        <source>The agent has not run yet.</source>
+        <translation>Der Hintergrunddienst ist noch nicht gelaufen.</translation>
+    </message>
+    <message>
+        <source>%1: stopped, the provider refused the update (“%2”). Update again after fixing the credentials.</source>
+        <translation>%1: angehalten, der Anbieter hat die Aktualisierung abgelehnt („%2“). Korrigieren Sie die Zugangsdaten und aktualisieren Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>%1: nothing sent, there is no update yet. Update once to start.</source>
+        <translation>%1: nichts gesendet, es gibt noch keine Aktualisierung. Aktualisieren Sie einmal, um zu beginnen.</translation>
+    </message>
+    <message>
+        <source>%1: nothing sent, the public address could not be fetched.</source>
+        <translation>%1: nichts gesendet, die öffentliche Adresse konnte nicht abgerufen werden.</translation>
+    </message>
+    <message>
+        <source>%1: %2 unchanged, the provider accepted it on %3.</source>
+        <translation>%1: %2 unverändert, der Anbieter hat sie am %3 angenommen.</translation>
+    </message>
+    <message>
+        <source>%1: the provider replied “%2”; the agent tries again after %3.</source>
+        <translation>%1: Antwort des Anbieters „%2“; der Hintergrunddienst versucht es ab %3 erneut.</translation>
+    </message>
+    <message>
+        <source>%1: sent %2, no answer from the provider.</source>
+        <translation>%1: %2 gesendet, keine Antwort vom Anbieter.</translation>
+    </message>
+    <message>
+        <source>%1: sent %2, the provider replied “%3”.</source>
+        <translation>%1: %2 gesendet, Antwort des Anbieters: „%3“.</translation>
+    </message>
+    <message>
+        <source>The interval must be a whole number of minutes, at least 1.</source>
+        <translation>Das Intervall muss eine ganze Zahl von Minuten sein, mindestens 1.</translation>
+    </message>
+    <message>
+        <source>The background agent could not be written to its folder, so it was not installed.</source>
+        <translation>Der Hintergrunddienst konnte nicht in seinen Ordner geschrieben werden und wurde daher nicht installiert.</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>Wird geprüft …</translation>
+    </message>
+    <message>
+        <source>Reading from the secret store…</source>
+        <translation>Wird aus dem Schlüsselbund gelesen …</translation>
+    </message>
+    <message>
+        <source>The password is still being read from the system's secret store. Unlock it, or type the password.</source>
+        <translation>Das Passwort wird noch aus dem Schlüsselbund des Systems gelesen. Entsperren Sie ihn oder geben Sie das Passwort ein.</translation>
+    </message>
+    <message>
+        <source>The password could not be read from the system's secret store. Type it to update; until then nothing is sent and the background agent keeps its script.</source>
+        <translation>Das Passwort konnte nicht aus dem Schlüsselbund des Systems gelesen werden. Geben Sie es ein, um zu aktualisieren; bis dahin wird nichts gesendet und der Hintergrunddienst behält sein Skript.</translation>
+    </message>
+    <message>
+        <source>no public address</source>
+        <translation>keine öffentliche Adresse</translation>
+    </message>
+    <message>
+        <source>Updated at %1: %2</source>
+        <translation>Aktualisiert um %1: %2</translation>
+    </message>
+    <message>
+        <source>Update failed at %1: %2</source>
+        <translation>Aktualisierung um %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>(the provider replied “%1”)</source>
+        <translation>(Antwort des Anbieters: „%1“)</translation>
+    </message>
+    <message>
+        <source>Type a hostname first.</source>
+        <translation>Geben Sie zuerst einen Hostnamen ein.</translation>
+    </message>
+    <message>
+        <source>E-mail address (global API key only)</source>
+        <translation>E-Mail-Adresse (nur bei globalem API-Schlüssel)</translation>
+    </message>
+    <message>
+        <source>API token or global API key</source>
+        <translation>API token oder globaler API-Schlüssel</translation>
     </message>
 </context>
 </TS>

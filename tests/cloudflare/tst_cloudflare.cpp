@@ -43,24 +43,6 @@ const QString kAuthenticationRefused = QStringLiteral(
 
 FormValues token_form() { return {"home.example.org", "", kToken, "example.org"}; }
 
-// The command lines of every process now running that hold `text` (arguments joined by
-// spaces).
-QStringList command_lines_holding(const QByteArray& text) {
-  QStringList found;
-  const QDir proc(QStringLiteral("/proc"));
-  for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool numeric = false;
-    pid.toInt(&numeric);
-    if (!numeric) continue;
-    QFile file(proc.filePath(pid + "/cmdline"));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    QByteArray line = file.readAll();
-    line.replace('\0', ' ');
-    if (line.contains(text)) found << pid + ": " + QString::fromUtf8(line);
-  }
-  return found;
-}
-
 }  // namespace
 
 class CloudflareTest : public QObject {
@@ -292,9 +274,9 @@ void CloudflareTest::update_keeps_the_key_off_every_command_line() {
       cloudflare_update(runner, profile, token_form(), QString::fromLatin1(kPublicAddress));
 
   QTRY_VERIFY_WITH_TIMEOUT(!api_.seen.isEmpty() && api_.seen.last().startsWith("PATCH"), 20000);
-  QVERIFY2(!command_lines_holding("/dns_records/" + kRecordId.toLatin1()).isEmpty(),
+  QVERIFY2(!test_env::command_lines_holding("/dns_records/" + kRecordId.toLatin1()).isEmpty(),
            "curl is not running while its request is held");
-  const QStringList leaks = command_lines_holding(kToken.toUtf8());
+  const QStringList leaks = test_env::command_lines_holding(kToken.toUtf8());
   QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
   QVERIFY(api_.answer_held_patch(*provider_));
   QTRY_VERIFY_WITH_TIMEOUT(update.isReady(), 20000);
@@ -331,9 +313,9 @@ void CloudflareTest::agent_script_patches_the_record() {
   QProcess agent;
   agent.start("/bin/bash", {script});
   QTRY_VERIFY_WITH_TIMEOUT(!api_.seen.isEmpty() && api_.seen.last().startsWith("PATCH"), 20000);
-  QVERIFY2(!command_lines_holding("/dns_records/" + kRecordId.toLatin1()).isEmpty(),
+  QVERIFY2(!test_env::command_lines_holding("/dns_records/" + kRecordId.toLatin1()).isEmpty(),
            "curl is not running while its request is held");
-  const QStringList leaks = command_lines_holding(secret.toUtf8());
+  const QStringList leaks = test_env::command_lines_holding(secret.toUtf8());
   QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
   QVERIFY(api_.answer_held_patch(*provider_));
   QTRY_COMPARE_WITH_TIMEOUT(agent.state(), QProcess::NotRunning, 20000);

@@ -273,10 +273,7 @@ void CommandRunnerTest::line_stays_off_every_command_line() {
   QElapsedTimer timer;
   timer.start();
   while (!run.isReady() && timer.elapsed() < 5000) {
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-      if (pid.toInt() <= 0) continue;
-      if (test_env::read_file("/proc/" + pid + "/cmdline").contains(secret)) holders << pid;
-    }
+    holders << test_env::command_lines_holding(secret);
     QTest::qWait(20);
   }
   QVERIFY(run.isReady());

@@ -64,6 +64,20 @@ int mode_of(const QString& path) {
   return info.st_mode & 07777;
 }
 
+QStringList command_lines_holding(const QByteArray& text) {
+  QStringList found;
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    pid.toInt(&numeric);
+    if (!numeric) continue;
+    QByteArray line = read_file(proc.filePath(pid + "/cmdline"));
+    line.replace('\0', ' ');
+    if (line.contains(text)) found << pid + ": " + QString::fromUtf8(line);
+  }
+  return found;
+}
+
 }  // namespace test_env
 
 ScriptedRunner::ScriptedRunner() : gate_(new QTimer) { gate_->setSingleShot(true); }

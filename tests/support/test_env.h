@@ -24,6 +24,9 @@ bool write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
 // The permission bits of a file (as in chmod), or -1 when it does not exist.
 int mode_of(const QString& path);
+// The command lines ("PID: arguments joined by spaces") of every process now running
+// whose arguments hold `text`; what every user of the machine can read.
+QStringList command_lines_holding(const QByteArray& text);
 
 }  // namespace test_env
 

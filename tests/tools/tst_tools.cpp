@@ -387,11 +387,7 @@ class TestTools : public QObject {
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!stop->isEnabled());
     QVERIFY(tools.view()->findChild<QPushButton*>("dig_bt")->isEnabled());
-    QStringList left;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
-      if (pid.toInt() > 0 && test_env::read_file("/proc/" + pid + "/cmdline").contains("bin/ping"))
-        left << pid;
-    QCOMPARE(left, QStringList());
+    QCOMPARE(test_env::command_lines_holding("bin/ping"), QStringList());
     QVERIFY(alerts.shown.isEmpty());
     QVERIFY(!view_text(tools).contains("icmp_seq=2"));
   }
@@ -419,11 +415,7 @@ class TestTools : public QObject {
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QTRY_VERIFY(!view && !tools);
     // The stand-in ping itself is gone, not only the bash that started it.
-    QStringList left;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
-      if (pid.toInt() > 0 && test_env::read_file("/proc/" + pid + "/cmdline").contains("bin/ping"))
-        left << pid;
-    QCOMPARE(left, QStringList());
+    QCOMPARE(test_env::command_lines_holding("bin/ping"), QStringList());
     QVERIFY(alerts.shown.isEmpty());
   }
 
