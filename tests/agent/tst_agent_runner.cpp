@@ -201,6 +201,15 @@ void AgentRunnerTest::runs_decide_data() {
       << QList<Step>{
              {60, b, "good " + b, false, false, "", refused.arg("badauth")},
          };
+  // A reply of one line per host: the refusal on the second line is not glued to the
+  // address that ends the first.
+  QTest::newRow("a refusal on the reply's second line stops the agent")
+      << WindowUpdate{true, a, "good " + a, Verdict::Success, "Dyn"}
+      << QList<Step>{
+             {60, b, "nochg " + b + "\nbadauth", false, true, kRequest,
+              sent_line(b, "nochg " + b + " badauth", "refusal")},
+             {120, b, "good " + b, false, false, "", refused.arg("nochg " + b + " badauth")},
+         };
   // The provider's own words decide: DuckDNS's "KO" refuses, and "OK" counts only as a
   // whole word.
   QTest::newRow("DuckDNS: words of its own, whole words only")
