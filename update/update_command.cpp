@@ -55,6 +55,40 @@ std::optional<Request> request_for(const QString& provider, const QString& hostn
 
 }  // namespace
 
+// curl(1), -K/--config (https://curl.se/docs/manpage.html#-K, also
+// https://everything.curl.dev/cmdline/configfile): one option per physical line; within
+// double quotes the escapes are \\, \", \t, \n, \r and \v, a backslash before any other
+// character is dropped, and every other byte stands for itself. A raw line break would
+// end the option's line; tabs and vertical tabs are escaped too, so the text shows them.
+QString curl_config_quoted(const QString& value) {
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : value) {
+    switch (c.unicode()) {
+      case '\\':
+        quoted += QStringLiteral("\\\\");
+        break;
+      case '"':
+        quoted += QStringLiteral("\\\"");
+        break;
+      case '\t':
+        quoted += QStringLiteral("\\t");
+        break;
+      case '\n':
+        quoted += QStringLiteral("\\n");
+        break;
+      case '\r':
+        quoted += QStringLiteral("\\r");
+        break;
+      case '\v':
+        quoted += QStringLiteral("\\v");
+        break;
+      default:
+        quoted += c;
+    }
+  }
+  return quoted + '"';
+}
+
 // Dyn answers "badagent" to clients that do not name themselves
 // (https://help.dyn.com/return-codes/); No-IP rate-limits or blocks them and asks for
 // "NameOfProgram/Version maintainer-contact@example.com" (https://www.noip.com/integrate/request).
@@ -74,7 +108,11 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
   if (!request) return std::nullopt;
   const QString url = "https://" + request->credentials_in_url + QLatin1String(row->update_host) +
                       request->path_and_query;
-  QString line = "curl " + request->options + " " + common_curl_options();
-  if (request->basic_credentials) line += " -u " + shell_quote(login + ":" + password);
-  return line + " " + shell_quote(url);
+  // Arguments are readable by every local user in /proc/<pid>/cmdline while curl runs;
+  // standard input is not. The here-string is the last thing on the line.
+  QString config = "url = " + curl_config_quoted(url);
+  if (request->basic_credentials)
+    config += "\nuser = " + curl_config_quoted(login + ":" + password);
+  return "curl " + request->options + " " + common_curl_options() + " --config - <<< " +
+         shell_quote(config);
 }

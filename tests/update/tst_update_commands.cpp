@@ -49,6 +49,32 @@ ReadUrl read_url(const QString& url) {
   return read;
 }
 
+// One line of a curl config file as curl reads it (curl(1), -K): `name = "value"`, and
+// within the quotes \t \n \r \v stand for their control characters and a backslash
+// before anything else for that character. Nothing when the line is not of that form or
+// a quote inside the value is not escaped (curl would end the value there).
+std::optional<QPair<QString, QString>> read_config_line(const QString& line) {
+  static const QRegularExpression form("^([a-z-]+) = \"(.*)\"$",
+                                       QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch match = form.match(line);
+  if (!match.hasMatch()) return std::nullopt;
+  const QString quoted = match.captured(2);
+  QString value;
+  for (qsizetype i = 0; i < quoted.size(); ++i) {
+    QChar c = quoted.at(i);
+    if (c == '"') return std::nullopt;
+    if (c == '\\' && ++i < quoted.size()) {
+      c = quoted.at(i);
+      if (c == 't') c = '\t';
+      if (c == 'n') c = '\n';
+      if (c == 'r') c = '\r';
+      if (c == 'v') c = '\v';
+    }
+    value += c;
+  }
+  return QPair<QString, QString>{match.captured(1), value};
+}
+
 HostProfile linux_profile(const QString& state_home) {
   HostProfile::Environment environment;
   environment.home = test_env::home();
@@ -72,6 +98,8 @@ class UpdateCommandTest : public QObject {
   void reaches_curl_unchanged();
   void line_text_data();
   void line_text();
+  void config_quoting_data();
+  void config_quoting();
   void shared_lines_data();
   void shared_lines();
   void no_command_data();
@@ -91,8 +119,10 @@ class UpdateCommandTest : public QObject {
 };
 
 // Every provider with ordinary, empty and hostile values. Each line reaches curl as the
-// options written out here and one URL; the URL holds no character a value could give a
-// meaning to, and decoded it gives back every value as typed.
+// options written out here followed by "--config -", and curl's standard input holds the
+// URL and, for basic credentials, the user as config lines. The URL holds no character
+// a value could give a meaning to, and read back as curl reads the config and then
+// decoded, it gives back every value as typed; so does the user.
 void UpdateCommandTest::reaches_curl_unchanged_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<QString>("hostname");
@@ -103,6 +133,7 @@ void UpdateCommandTest::reaches_curl_unchanged_data() {
   QTest::addColumn<QString>("address");
   QTest::addColumn<QByteArray>("user");
   QTest::addColumn<Pairs>("query");
+  QTest::addColumn<std::optional<QString>>("basic");
 
   const QStringList common = {"-g",
                               "--connect-timeout",
@@ -110,39 +141,43 @@ void UpdateCommandTest::reaches_curl_unchanged_data() {
                               "--max-time",
                               "30",
                               "--user-agent",
-                              "Quorbit/1.0.0 quorbit@velmora.de"};
+                              "Quorbit/1.0.0 quorbit@velmora.de",
+                              "--config",
+                              "-"};
   const auto add_rows = [&](const char* set, const Values& v) {
     const QByteArray H = v.hostname.toUtf8();
     const QByteArray L = v.login.toUtf8();
     const QByteArray P = v.password.toUtf8();
     const QByteArray O = v.optional.toUtf8();
-    const QString basic = v.login + ":" + v.password;
+    const std::optional<QString> basic = v.login + ":" + v.password;
+    const std::optional<QString> none;
     const auto row = [&](const char* provider, const QStringList& options, const char* address,
-                         const QByteArray& user, const Pairs& query) {
+                         const QByteArray& user, const Pairs& query,
+                         const std::optional<QString>& credentials) {
       QTest::addRow("%s, %s", provider, set)
           << QString::fromUtf8(provider) << v.hostname << v.login << v.password << v.optional
-          << options << QString::fromLatin1(address) << user << query;
+          << options << QString::fromLatin1(address) << user << query << credentials;
     };
     row("ChangeIP", QStringList{"-4"} + common, "https://nic.changeip.com/nic/update", {},
-        {{"u", L}, {"p", P}, {"hostname", H}});
+        {{"u", L}, {"p", P}, {"hostname", H}}, none);
     row("DNSMadeEasy", QStringList{"-4"} + common, "https://cp.dnsmadeeasy.com/servlet/updateip",
-        {}, {{"username", L + "@" + H}, {"password", P}, {"id", O}});
+        {}, {{"username", L + "@" + H}, {"password", P}, {"id", O}}, none);
     row("DuckDNS", QStringList{"-4", "-s"} + common, "https://www.duckdns.org/update", {},
-        {{"domains", H}, {"token", P}});
+        {{"domains", H}, {"token", P}}, none);
     row("Dyn", QStringList{"-4", "-s"} + common, "https://members.dyndns.org/nic/update",
-        L + ":" + P, {{"hostname", H}});
-    row("EasyDNS", QStringList{"-4", "-s"} + common + QStringList{"-u", basic},
-        "https://api.cp.easydns.com/dyn/dyndns.php", {}, {{"wildcard", "off"}, {"hostname", H}});
-    row("FreeDNS", QStringList{"-4"} + common + QStringList{"-u", basic},
-        "https://freedns.afraid.org/nic/update", {}, {{"hostname", H}});
-    row("Google", QStringList{"-4"} + common + QStringList{"-u", basic},
-        "https://domains.google.com/nic/update", {}, {{"hostname", H}});
+        L + ":" + P, {{"hostname", H}}, none);
+    row("EasyDNS", QStringList{"-4", "-s"} + common, "https://api.cp.easydns.com/dyn/dyndns.php",
+        {}, {{"wildcard", "off"}, {"hostname", H}}, basic);
+    row("FreeDNS", QStringList{"-4"} + common, "https://freedns.afraid.org/nic/update", {},
+        {{"hostname", H}}, basic);
+    row("Google", QStringList{"-4"} + common, "https://domains.google.com/nic/update", {},
+        {{"hostname", H}}, basic);
     row("Hurricane Electric", QStringList{"-4"} + common, "https://dyn.dns.he.net/nic/update", {},
-        {{"hostname", H}, {"password", P}});
-    row("NoIp", QStringList{"-4", "-s"} + common + QStringList{"-u", basic},
-        "https://dynupdate.no-ip.com/nic/update", {}, {{"hostname", H}});
-    row("Strato", QStringList{"--silent", "--show-error"} + common + QStringList{"-u", basic},
-        "https://dyndns.strato.com/nic/update", {}, {{"hostname", H}});
+        {{"hostname", H}, {"password", P}}, none);
+    row("NoIp", QStringList{"-4", "-s"} + common, "https://dynupdate.no-ip.com/nic/update", {},
+        {{"hostname", H}}, basic);
+    row("Strato", QStringList{"--silent", "--show-error"} + common,
+        "https://dyndns.strato.com/nic/update", {}, {{"hostname", H}}, basic);
   };
 
   add_rows("plain", {"home.example.org", "alice", "s3cret", "12345"});
@@ -159,6 +194,9 @@ void UpdateCommandTest::reaches_curl_unchanged_data() {
             QStringLiteral("a\\nb\nc\\\n ß€ \U0001F600 \\'"), QStringLiteral("\t\\\\")});
   add_rows("colon, at, query characters in values",
            {"user:pw@evil.example/", "l:x@", "p@ss:w&hostname=other#x", "1&id=2?y=[1-3]{a,b}"});
+  // What would end or break a config line, or start another option on a line of its own.
+  add_rows("config syntax in values", {"h\"\nurl = \"https://evil.example/", "\"\\",
+                                       "x\"\nurl = \"https://evil.example/\r\v\t#", "\\\""});
 }
 
 void UpdateCommandTest::reaches_curl_unchanged() {
@@ -171,6 +209,7 @@ void UpdateCommandTest::reaches_curl_unchanged() {
   QFETCH(QString, address);
   QFETCH(QByteArray, user);
   QFETCH(Pairs, query);
+  QFETCH(std::optional<QString>, basic);
 
   const std::optional<QString> line = update_command(provider, hostname, login, password, optional);
   QVERIFY(line);
@@ -188,22 +227,37 @@ void UpdateCommandTest::reaches_curl_unchanged() {
   QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
            QStringList());
 
+  // Each argument ends in a NUL; what curl read on standard input follows the last one.
   QList<QByteArray> printed = bash.readAllStandardOutput().split('\0');
-  QCOMPARE(printed.takeLast(), QByteArray());  // each argument ends in a NUL
+  const QString config = QString::fromUtf8(printed.takeLast());
   QStringList arguments;
   for (const QByteArray& argument : printed) arguments << QString::fromUtf8(argument);
-  const QString url = arguments.takeLast();
   QCOMPARE(arguments, options);
+  for (const QString& argument : arguments)
+    QVERIFY2(password.isEmpty() || !argument.contains(password), qPrintable(argument));
 
+  // The here-string ends in a line feed; every other line feed is escaped.
+  QVERIFY2(config.endsWith('\n'), qPrintable(config));
+  const QStringList lines = config.chopped(1).split('\n');
+  QCOMPARE(lines.size(), basic ? 2 : 1);
+  const auto url_line = read_config_line(lines.first());
+  QVERIFY2(url_line && url_line->first == "url", qPrintable(lines.first()));
+  const QString url = url_line->second;
   static const QRegularExpression plain("^[A-Za-z0-9._~%:/?&=@-]*$");
   QVERIFY2(plain.match(url).hasMatch(), qPrintable(url));
   const ReadUrl read = read_url(url);
   QCOMPARE(read.address, address);
   QCOMPARE(read.user, user);
   QCOMPARE(read.query, query);
+  if (basic) {
+    const auto user_line = read_config_line(lines.last());
+    QVERIFY2(user_line && user_line->first == "user", qPrintable(lines.last()));
+    QCOMPARE(user_line->second, *basic);
+  }
 }
 
-// The line as the agent script holds it: curl, the options, each quoted word, single spaces.
+// The line as the agent script holds it: curl, the options, each quoted word, single
+// spaces, and last the here-string with the config lines curl reads on standard input.
 void UpdateCommandTest::line_text_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<QString>("hostname");
@@ -214,87 +268,106 @@ void UpdateCommandTest::line_text_data() {
                             << "home.example.org"
                             << "pw"
                             << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
-                               "'Quorbit/1.0.0 quorbit@velmora.de' "
-                               "'https://nic.changeip.com/nic/update?u=alice&p=pw"
-                               "&hostname=home.example.org'";
+                               "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+                               "'url = \"https://nic.changeip.com/nic/update?u=alice&p=pw"
+                               "&hostname=home.example.org\"'";
   QTest::newRow("DNSMadeEasy, empty id")
       << "DNSMadeEasy"
       << "home.example.org"
       << "pw"
       << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
-         "'Quorbit/1.0.0 quorbit@velmora.de' "
-         "'https://cp.dnsmadeeasy.com/servlet/updateip?username=alice%40home.example.org"
-         "&password=pw&id='";
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://cp.dnsmadeeasy.com/servlet/updateip?username=alice%40home.example.org"
+         "&password=pw&id=\"'";
   QTest::newRow("DuckDNS") << "DuckDNS"
                            << "quorbit-home"
                            << "7f3c2e1a-5b6d"
                            << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
-                              "'Quorbit/1.0.0 quorbit@velmora.de' "
-                              "'https://www.duckdns.org/update?domains=quorbit-home"
-                              "&token=7f3c2e1a-5b6d'";
-  QTest::newRow("Dyn, no -u") << "Dyn"
-                              << "home.example.org"
-                              << "pw"
-                              << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
-                                 "'Quorbit/1.0.0 quorbit@velmora.de' "
-                                 "'https://alice:pw@members.dyndns.org/nic/"
-                                 "update?hostname=home.example.org'";
+                              "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+                              "'url = \"https://www.duckdns.org/update?domains=quorbit-home"
+                              "&token=7f3c2e1a-5b6d\"'";
+  QTest::newRow("Dyn, no user line")
+      << "Dyn"
+      << "home.example.org"
+      << "pw"
+      << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://alice:pw@members.dyndns.org/nic/update?hostname=home.example.org\"'";
   QTest::newRow("EasyDNS") << "EasyDNS"
                            << "home.example.org"
                            << "pw"
                            << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
-                              "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
-                              "'https://api.cp.easydns.com/dyn/dyndns.php?wildcard=off"
-                              "&hostname=home.example.org'";
+                              "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+                              "'url = \"https://api.cp.easydns.com/dyn/dyndns.php?wildcard=off"
+                              "&hostname=home.example.org\"\n"
+                              "user = \"alice:pw\"'";
   QTest::newRow("FreeDNS") << "FreeDNS"
                            << "home.example.org"
                            << "pw"
                            << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
-                              "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
-                              "'https://freedns.afraid.org/nic/update?hostname=home.example.org'";
+                              "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+                              "'url = \"https://freedns.afraid.org/nic/update"
+                              "?hostname=home.example.org\"\n"
+                              "user = \"alice:pw\"'";
   QTest::newRow("Google") << "Google"
                           << "home.example.org"
                           << "pw"
                           << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
-                             "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
-                             "'https://domains.google.com/nic/update?hostname=home.example.org'";
+                             "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+                             "'url = \"https://domains.google.com/nic/update"
+                             "?hostname=home.example.org\"\n"
+                             "user = \"alice:pw\"'";
   QTest::newRow("Hurricane Electric")
       << "Hurricane Electric"
       << "home.example.org"
       << "k3y"
       << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
-         "'Quorbit/1.0.0 quorbit@velmora.de' "
-         "'https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=k3y'";
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=k3y\"'";
   QTest::newRow("NoIp") << "NoIp"
                         << "home.example.org"
                         << "pw"
                         << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
-                           "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:pw' "
-                           "'https://dynupdate.no-ip.com/nic/update?hostname=home.example.org'";
+                           "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+                           "'url = \"https://dynupdate.no-ip.com/nic/update"
+                           "?hostname=home.example.org\"\n"
+                           "user = \"alice:pw\"'";
   QTest::newRow("Strato, quote in the password")
       << "Strato"
       << "home.example.org"
       << "it's"
       << "curl --silent --show-error -g --connect-timeout 10 --max-time 30 --user-agent "
-         "'Quorbit/1.0.0 quorbit@velmora.de' -u 'alice:it'\\''s' "
-         "'https://dyndns.strato.com/nic/update?hostname=home.example.org'";
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://dyndns.strato.com/nic/update?hostname=home.example.org\"\n"
+         "user = \"alice:it'\\''s\"'";
+  // Inside the config's double quotes a backslash and a double quote are escaped, and a
+  // line break is written as \n, so the user stays one config line.
+  QTest::newRow("NoIp, config syntax in the password")
+      << "NoIp"
+      << "home.example.org"
+      << "a\"b\\c\nuser = \"x\"\t"
+      << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://dynupdate.no-ip.com/nic/update?hostname=home.example.org\"\n"
+         "user = \"alice:a\\\"b\\\\c\\nuser = \\\"x\\\"\\t\"'";
   // Every character outside RFC 3986's unreserved set is %XX of its UTF-8 bytes, the
   // space included (never "+"); "'" needs no shell escape once encoded.
   QTest::newRow("ChangeIP, hostile values")
       << "ChangeIP" << QStringLiteral("h st#x")
-      << QStringLiteral("p&hostname=x #+%41{a,b}[1-3]@/?'ü~._-")
+      << QStringLiteral("p&hostname=x #+%41{a,b}[1-3]@/?'\"\\ü~._-")
       << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
-         "'Quorbit/1.0.0 quorbit@velmora.de' "
-         "'https://nic.changeip.com/nic/update?u=alice"
-         "&p=p%26hostname%3Dx%20%23%2B%2541%7Ba%2Cb%7D%5B1-3%5D%40%2F%3F%27%C3%BC~._-"
-         "&hostname=h%20st%23x'";
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://nic.changeip.com/nic/update?u=alice"
+         "&p=p%26hostname%3Dx%20%23%2B%2541%7Ba%2Cb%7D%5B1-3%5D%40%2F%3F%27%22%5C%C3%BC~._-"
+         "&hostname=h%20st%23x\"'";
   QTest::newRow("Dyn, user part encoded")
       << "Dyn"
       << "home.example.org"
       << "p@ss:/w"
       << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
-         "'Quorbit/1.0.0 quorbit@velmora.de' "
-         "'https://alice:p%40ss%3A%2Fw@members.dyndns.org/nic/update?hostname=home.example.org'";
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://alice:p%40ss%3A%2Fw@members.dyndns.org/nic/update"
+         "?hostname=home.example.org\"'";
 }
 
 void UpdateCommandTest::line_text() {
@@ -303,6 +376,44 @@ void UpdateCommandTest::line_text() {
   QFETCH(QString, password);
   QFETCH(QString, line);
   QCOMPARE(update_command(provider, hostname, "alice", password, ""), line);
+}
+
+// A value as curl's config reads it back: the double quotes around it, and inside them
+// only what curl would take for the end of the value, an escape or the end of the line
+// is escaped; everything else, other control characters included, stays as it is.
+void UpdateCommandTest::config_quoting_data() {
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("quoted");
+  QTest::newRow("empty") << ""
+                         << "\"\"";
+  QTest::newRow("plain") << "alice:s3cret"
+                         << "\"alice:s3cret\"";
+  QTest::newRow("URL") << "https://h.example/u?a=%20&b=c"
+                       << "\"https://h.example/u?a=%20&b=c\"";
+  QTest::newRow("double quote") << "a\"b"
+                                << "\"a\\\"b\"";
+  QTest::newRow("backslash") << "a\\b"
+                             << "\"a\\\\b\"";
+  QTest::newRow("backslash before a letter") << "\\n\\t"
+                                             << "\"\\\\n\\\\t\"";
+  QTest::newRow("escaped quote typed") << "\\\""
+                                       << "\"\\\\\\\"\"";
+  QTest::newRow("tab, line feed, carriage return, vertical tab") << "a\tb\nc\rd\ve"
+                                                                 << "\"a\\tb\\nc\\rd\\ve\"";
+  QTest::newRow("line feed at the end") << "pw\n"
+                                        << "\"pw\\n\"";
+  QTest::newRow("other control characters")
+      << QStringLiteral("\a\b\f\x1b\x7f") << QStringLiteral("\"\a\b\f\x1b\x7f\"");
+  QTest::newRow("single quote, hash, equals, blanks") << "it's # = : x"
+                                                      << "\"it's # = : x\"";
+  QTest::newRow("non-ASCII") << QStringLiteral("Jürgen ß€ \U0001F600")
+                             << QStringLiteral("\"Jürgen ß€ \U0001F600\"");
+}
+
+void UpdateCommandTest::config_quoting() {
+  QFETCH(QString, value);
+  QFETCH(QString, quoted);
+  QCOMPARE(curl_config_quoted(value), quoted);
 }
 
 // The other lines an update runs: the address fetch, the DNS check and the agent check.
@@ -351,8 +462,10 @@ void UpdateCommandTest::no_command() {
 
 void UpdateCommandTest::script_holds_the_line_data() {
   QTest::addColumn<QString>("line");
-  QTest::newRow("update line")
-      << "curl -4 -u 'alice:pw' 'https://domains.google.com/nic/update?hostname=h.example'";
+  QTest::newRow("update line, config lines in the here-string")
+      << "curl -4 --config - <<< 'url = "
+         "\"https://domains.google.com/nic/update?hostname=h.example\"\n"
+         "user = \"alice:pw\"'";
   QTest::newRow("quotes, newline, non-ASCII")
       << QStringLiteral("curl -4 'https://x.example/?p=it'\\''s\nß€ \U0001F600'");
   QTest::newRow("ends in a line feed already") << "curl -4 'https://x.example/'\n";
@@ -470,7 +583,7 @@ void UpdateCommandTest::update_without_command_leaves_script_untouched() {
   QCOMPARE(QFileInfo(script).lastModified(), before);
   // Only the address fetch and the DNS check ran: no update request.
   for (const QString& line : runner.ran)
-    QVERIFY2(!line.contains("/nic/update") && !line.contains("-u "), qPrintable(line));
+    QVERIFY2(!line.contains("/nic/update") && !line.contains("--config"), qPrintable(line));
 }
 
 void UpdateCommandTest::update_writes_the_line_it_runs() {
