@@ -1,8 +1,10 @@
 // What the providers receive from the update lines, through bash and the real curl into a
 // local HTTPS provider, and how their replies are judged and explained.
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include "agent/status_probes.h"
 #include "exec/command_runner.h"
@@ -64,6 +66,8 @@ class RequestsTest : public QObject {
   void requests_name_quorbit_data();
   void requests_name_quorbit();
   void a_provider_that_never_answers_ends_within_the_limit();
+  void secrets_stay_off_every_command_line_data();
+  void secrets_stay_off_every_command_line();
 
   void replies_data();
   void replies();
@@ -115,6 +119,10 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
       {"question mark", "a?b=c"},
       {"space", "a b"},
       {"u umlaut", QStringLiteral("Jürgen")},
+      // What curl's config syntax gives a meaning to inside a quoted value.
+      {"double quote and backslash", "a\"b\\c\\"},
+      {"control characters", "a\tb\nc\rd\ve"},
+      {"a config line of its own", "x\"\nurl = \"https://evil.example/"},
   };
   const QList<QPair<const char*, const char*>> fields = {
       {"ChangeIP", "login"},
@@ -136,6 +144,8 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
       {"Hurricane Electric", "hostname"},
       {"Hurricane Electric", "password"},
       {"NoIp", "hostname"},
+      {"NoIp", "login"},     // basic credentials
+      {"NoIp", "password"},  // basic credentials
       {"Strato", "hostname"},
   };
 
@@ -229,7 +239,8 @@ void RequestsTest::a_provider_that_never_answers_ends_within_the_limit() {
   CapturingRunner runner;
   QElapsedTimer clock;
   clock.start();
-  QCoro::waitFor(runner.run_command(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", "")));
+  QCoro::waitFor(
+      runner.run_command(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", "")));
   const qint64 elapsed = clock.elapsed();
 
   QCOMPARE(provider_->requests.size(), 1);
@@ -240,6 +251,69 @@ void RequestsTest::a_provider_that_never_answers_ends_within_the_limit() {
   QCOMPARE(failure_text("DuckDNS", judgement),
            QString("No answer came from www.duckdns.org. Please check the connection to the "
                    "internet and try again."));
+}
+
+void RequestsTest::secrets_stay_off_every_command_line_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<QString>("secret");
+  QTest::addColumn<QByteArray>("target");
+  QTest::addColumn<QList<QPair<QByteArray, QByteArray>>>("headers");
+  QTest::addColumn<QByteArray>("reply");
+
+  // Unique to this run, so that no other process on the machine can hold it by chance.
+  const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString token = "tok-" + uuid;
+  const QString password = "pw-" + uuid;
+  QTest::newRow("DuckDNS, token in the query")
+      << "DuckDNS" << token << "/update?domains=quorbit-home&token=" + token.toLatin1()
+      << Pairs{{"host", "www.duckdns.org"},
+               {"user-agent", "Quorbit/1.0.0 quorbit@velmora.de"},
+               {"accept", "*/*"}}
+      << QByteArray("OK");
+  QTest::newRow("NoIp, basic credentials")
+      << "NoIp" << password << QByteArray("/nic/update?hostname=quorbit-home")
+      << Pairs{{"host", "dynupdate.no-ip.com"},
+               {"authorization", "Basic " + ("alice:" + password.toLatin1()).toBase64()},
+               {"user-agent", "Quorbit/1.0.0 quorbit@velmora.de"},
+               {"accept", "*/*"}}
+      << QByteArray("good 203.0.113.7");
+}
+
+// Every user of the machine can read each process's arguments while curl waits for the
+// provider; the secret must not be among them, yet reach the provider unchanged.
+void RequestsTest::secrets_stay_off_every_command_line() {
+  QFETCH(QString, provider);
+  QFETCH(QString, secret);
+  QFETCH(QByteArray, target);
+  QFETCH(Pairs, headers);
+  QFETCH(QByteArray, reply);
+  provider_->responder = [](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>();
+  };
+
+  const std::optional<QString> line = update_command(provider, "quorbit-home", "alice", secret, "");
+  QVERIFY(line);
+  CapturingRunner runner;
+  QCoro::Task<> run = runner.run_command(*line);
+  // A check that fails must not leave curl waiting until its time limit.
+  const auto release = qScopeGuard([&] {
+    provider_->answer_held({200, reply});
+    (void)QTest::qWaitFor([&] { return run.isReady(); }, 20000);
+  });
+
+  QTRY_COMPARE_WITH_TIMEOUT(provider_->requests.size(), 1, 20000);
+  QVERIFY2(!test_env::command_lines_holding("--max-time 30 --user-agent Quorbit/1.0.0").isEmpty(),
+           "curl is not running while its request is held");
+  const QStringList leaks = test_env::command_lines_holding(secret.toUtf8());
+  QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
+
+  QVERIFY(provider_->answer_held({200, reply}));
+  QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 20000);
+  QCOMPARE(runner.cmd_result(), QString::fromLatin1(reply));
+  const LocalProvider::Request& request = provider_->requests.first();
+  QCOMPARE(request.method, QByteArray("GET"));
+  QCOMPARE(request.target, target);
+  QCOMPARE(request.headers, headers);
 }
 
 // Replies as the providers document them (line feeds already removed by the runner).
