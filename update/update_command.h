@@ -19,7 +19,8 @@ QString user_agent();
 QString common_curl_options();
 
 // A value as one double-quoted parameter of a curl config line ("url = <this>"): curl
-// reads back exactly `value`, whatever it holds, and the line never breaks in two.
+// reads back exactly `value` (any text but NUL, which no shell word carries either), and
+// the config line never breaks in two.
 QString curl_config_quoted(const QString& value);
 
 // Nothing for an identifier without an update command ("CloudFlare", the placeholder,
