@@ -109,10 +109,10 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
   const QString url = "https://" + request->credentials_in_url + QLatin1String(row->update_host) +
                       request->path_and_query;
   // Arguments are readable by every local user in /proc/<pid>/cmdline while curl runs;
-  // standard input is not. The here-string is the last thing on the line.
-  QString config = "url = " + curl_config_quoted(url);
+  // standard input is not. The here-string is the last thing on the line. Its config lines
+  // are joined by bash's $'\n', so the agent script stays one line.
+  QString config = shell_quote("url = " + curl_config_quoted(url));
   if (request->basic_credentials)
-    config += "\nuser = " + curl_config_quoted(login + ":" + password);
-  return "curl " + request->options + " " + common_curl_options() + " --config - <<< " +
-         shell_quote(config);
+    config += "$'\\n'" + shell_quote("user = " + curl_config_quoted(login + ":" + password));
+  return "curl " + request->options + " " + common_curl_options() + " --config - <<< " + config;
 }

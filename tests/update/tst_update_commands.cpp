@@ -299,24 +299,24 @@ void UpdateCommandTest::line_text_data() {
                            << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
                               "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
                               "'url = \"https://api.cp.easydns.com/dyn/dyndns.php?wildcard=off"
-                              "&hostname=home.example.org\"\n"
-                              "user = \"alice:pw\"'";
+                              "&hostname=home.example.org\"'$'\\n'"
+                              "'user = \"alice:pw\"'";
   QTest::newRow("FreeDNS") << "FreeDNS"
                            << "home.example.org"
                            << "pw"
                            << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
                               "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
                               "'url = \"https://freedns.afraid.org/nic/update"
-                              "?hostname=home.example.org\"\n"
-                              "user = \"alice:pw\"'";
+                              "?hostname=home.example.org\"'$'\\n'"
+                              "'user = \"alice:pw\"'";
   QTest::newRow("Google") << "Google"
                           << "home.example.org"
                           << "pw"
                           << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
                              "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
                              "'url = \"https://domains.google.com/nic/update"
-                             "?hostname=home.example.org\"\n"
-                             "user = \"alice:pw\"'";
+                             "?hostname=home.example.org\"'$'\\n'"
+                             "'user = \"alice:pw\"'";
   QTest::newRow("Hurricane Electric")
       << "Hurricane Electric"
       << "home.example.org"
@@ -330,16 +330,16 @@ void UpdateCommandTest::line_text_data() {
                         << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
                            "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
                            "'url = \"https://dynupdate.no-ip.com/nic/update"
-                           "?hostname=home.example.org\"\n"
-                           "user = \"alice:pw\"'";
+                           "?hostname=home.example.org\"'$'\\n'"
+                           "'user = \"alice:pw\"'";
   QTest::newRow("Strato, quote in the password")
       << "Strato"
       << "home.example.org"
       << "it's"
       << "curl --silent --show-error -g --connect-timeout 10 --max-time 30 --user-agent "
          "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
-         "'url = \"https://dyndns.strato.com/nic/update?hostname=home.example.org\"\n"
-         "user = \"alice:it'\\''s\"'";
+         "'url = \"https://dyndns.strato.com/nic/update?hostname=home.example.org\"'$'\\n'"
+         "'user = \"alice:it'\\''s\"'";
   // Inside the config's double quotes a backslash and a double quote are escaped, and a
   // line break is written as \n, so the user stays one config line.
   QTest::newRow("NoIp, config syntax in the password")
@@ -348,8 +348,8 @@ void UpdateCommandTest::line_text_data() {
       << "a\"b\\c\nuser = \"x\"\t"
       << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
          "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
-         "'url = \"https://dynupdate.no-ip.com/nic/update?hostname=home.example.org\"\n"
-         "user = \"alice:a\\\"b\\\\c\\nuser = \\\"x\\\"\\t\"'";
+         "'url = \"https://dynupdate.no-ip.com/nic/update?hostname=home.example.org\"'$'\\n'"
+         "'user = \"alice:a\\\"b\\\\c\\nuser = \\\"x\\\"\\t\"'";
   // Every character outside RFC 3986's unreserved set is %XX of its UTF-8 bytes, the
   // space included (never "+"); "'" needs no shell escape once encoded.
   QTest::newRow("ChangeIP, hostile values")
@@ -464,8 +464,8 @@ void UpdateCommandTest::script_holds_the_line_data() {
   QTest::addColumn<QString>("line");
   QTest::newRow("update line, config lines in the here-string")
       << "curl -4 --config - <<< 'url = "
-         "\"https://domains.google.com/nic/update?hostname=h.example\"\n"
-         "user = \"alice:pw\"'";
+         "\"https://domains.google.com/nic/update?hostname=h.example\"'$'\\n'"
+         "'user = \"alice:pw\"'";
   QTest::newRow("quotes, newline, non-ASCII")
       << QStringLiteral("curl -4 'https://x.example/?p=it'\\''s\nß€ \U0001F600'");
   QTest::newRow("ends in a line feed already") << "curl -4 'https://x.example/'\n";
