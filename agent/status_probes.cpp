@@ -17,8 +17,10 @@ const char* daemon_title(Light agent) {
 
 QString public_address_fetch_line() {
   // Named and time-limited like the update requests: a service that never answers must
-  // not hold the window or the agent.
-  return "curl -s " + common_curl_options() + " " + shell_quote(QStringLiteral(QUORBIT_IP_SERVICE));
+  // not hold the window or the agent. IPv4 like the updates: on a machine with IPv6 too,
+  // the service would otherwise answer with an address no A record can ever match.
+  return "curl -4 -s " + common_curl_options() + " " +
+         shell_quote(QStringLiteral(QUORBIT_IP_SERVICE));
 }
 
 QString dns_check_line(const QString& hostname) {
