@@ -278,6 +278,9 @@ void ViewController::show_provider_note(const QString& company) {
   if (company == QLatin1String("CloudFlare")) note = localized(kCloudflareHint);
   outlets_.provider_note->setText(note);
   outlets_.provider_note->setVisible(!note.isEmpty());
+  // The note takes lines of its own; the window grows rather than squeeze the form.
+  if (QLayout* layout = view_->centralWidget()->layout()) layout->activate();
+  view_->resize(view_->size().expandedTo(view_->sizeHint()));
 }
 
 void ViewController::select_company(QObject* sender) {

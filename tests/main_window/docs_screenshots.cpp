@@ -2,6 +2,7 @@
 // real runner and stand-in tools, so that the pictures show what the app shows today.
 // scripts/screenshots runs it under Xvfb; it writes PNG files into the folder it is given.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
@@ -33,7 +34,9 @@ const char kCurl[] =
     "#!/bin/bash\n"
     "for argument; do url=$argument; done\n"
     "case $url in\n"
-    "  */ip) echo " "203.0.113.7" " ;;\n"
+    "  */ip) echo "
+    "203.0.113.7"
+    " ;;\n"
     "  *) printf '%s\\n' \"$SHOT_REPLY\" ;;\n"
     "esac\n";
 
@@ -77,7 +80,8 @@ int main(int argc, char* argv[]) {
   const QString bin = home.filePath("bin");
   QDir().mkpath(bin);
   if (!write(bin + "/curl", kCurl, true) ||
-      !write(home.filePath("hosts"), "home.ddns.example\t203.0.113.7\nexample.org\t93.184.215.14\n"))
+      !write(home.filePath("hosts"),
+             "home.ddns.example\t203.0.113.7\nexample.org\t93.184.215.14\n"))
     return 1;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
@@ -117,6 +121,12 @@ int main(int argc, char* argv[]) {
     if (QWidget* alert = QApplication::activeModalWidget()) alert->close();
   });
   QCoro::waitFor(controller.update());
+
+  // CloudFlare's form: its labels and the hint on the two kinds of key.
+  QComboBox* selector = controller.outlets().company_selector;
+  selector->setCurrentIndex(selector->findText("CloudFlare"));
+  emit selector->activated(selector->currentIndex());
+  all &= save(window, folder + "/main-window-cloudflare.png");
 
   Tools tools;
   tools.view()->show();
