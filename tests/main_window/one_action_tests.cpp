@@ -1,6 +1,7 @@
 // One action at a time across both windows: input meant to start a second action while
 // one runs is dropped, never replayed later; and an unreadable secret store keeps Update
 // from sending an empty password.
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 
@@ -75,7 +76,7 @@ class OneActionTests : public QObject {
 void OneActionTests::second_action_during_a_run_leaves_no_trace_data() {
   QTest::addColumn<QString>("first");
   QTest::addColumn<QString>("second");
-  QTest::addColumn<bool>("click");  // by the mouse, else by a direct call as a11y makes
+  QTest::addColumn<QString>("via");  // the mouse, the accessibility bus, a direct call
   QTest::addColumn<int>("fetches");
   QTest::addColumn<int>("agent_checks");
   struct Pair {
@@ -88,15 +89,16 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace_data() {
                            Pair{"update", "whois", 1, 0}, Pair{"daemon", "update", 1, 2},
                            Pair{"daemon", "whois", 1, 2}, Pair{"ping", "update", 0, 0},
                            Pair{"ping", "daemon", 0, 0}, Pair{"ping", "whois", 0, 0}})
-    for (const bool click : {true, false})
-      QTest::addRow("%s, then %s by %s", pair.first, pair.second, click ? "mouse" : "call")
-          << pair.first << pair.second << click << pair.fetches << pair.agent_checks;
+    for (const char* via : {"mouse", "accessibility", "call"})
+      QTest::addRow("%s, then %s by %s", pair.first, pair.second, via)
+          << pair.first << pair.second << QString::fromLatin1(via) << pair.fetches
+          << pair.agent_checks;
 }
 
 void OneActionTests::second_action_during_a_run_leaves_no_trace() {
   QFETCH(QString, first);
   QFETCH(QString, second);
-  QFETCH(bool, click);
+  QFETCH(QString, via);
   QFETCH(int, fetches);
   QFETCH(int, agent_checks);
   AlertRecorder alerts;
@@ -131,13 +133,18 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace() {
   }
   QVERIFY(!running.isReady());
 
-  if (click) {
-    QWidget* target = second == "whois"    ? button(tools.view(), "whois_bt")
-                      : second == "update" ? controller.outlets().update_button.data()
-                                           : controller.outlets().daemon_button.data();
+  QWidget* target = second == "whois"    ? button(tools.view(), "whois_bt")
+                    : second == "update" ? controller.outlets().update_button.data()
+                                         : controller.outlets().daemon_button.data();
+  if (via == "mouse") {
     QVERIFY(!target->isEnabled());
     QTest::mouseClick(target, Qt::LeftButton);
     if (second == "update") QTest::keyClick(controller.outlets().hostname_field, Qt::Key_Return);
+  } else if (via == "accessibility") {
+    // What a screen reader's "press" does.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   } else {
     QCoro::Task<> dropped = second == "whois"    ? tools.whois()
                             : second == "update" ? controller.update()
