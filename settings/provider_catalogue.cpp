@@ -10,8 +10,7 @@ constexpr std::array<Provider, 11> kProviders{{
      "https://www.changeip.com/", "nic.changeip.com"},
     // The e-mail address goes with a global API key only; empty, the key is an API token.
     {"CloudFlare", "cloudflare_logo", true, "E-mail address (global API key only)",
-     "API token or global API key", true, true,
-     "Root domain (of the hostname)", nullptr, nullptr},
+     "API token or global API key", true, true, "Root domain (of the hostname)", nullptr, nullptr},
     {"DNSMadeEasy", "dnsmadeeasy_logo", true, "Username", "Password", true, true, "Dynamic DNS ID",
      "https://dnsmadeeasy.com/", "cp.dnsmadeeasy.com"},
     {"DuckDNS", "duckdns_logo", true, "Account", "Token", false, false, "Optional",

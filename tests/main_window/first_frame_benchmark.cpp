@@ -144,12 +144,13 @@ int main(int argc, char* argv[]) {
   }
   const double time_ratio = median(app_times) / median(bare_times);
   const double memory_ratio = double(median(app_memory)) / double(median(bare_memory));
-  std::printf("first frame (median of %d): bare window %.1f ms, Quorbit %.1f ms, ratio %.2f "
-              "(limit %.1f)\n",
-              kRounds, median(bare_times), median(app_times), time_ratio, kTimeLimit);
-  std::printf("peak memory at that frame: bare window %.1f MB, Quorbit %.1f MB, ratio %.2f "
-              "(limit %.1f)\n",
-              median(bare_memory) / 1024.0, median(app_memory) / 1024.0, memory_ratio,
-              kMemoryLimit);
+  std::printf(
+      "first frame (median of %d): bare window %.1f ms, Quorbit %.1f ms, ratio %.2f "
+      "(limit %.1f)\n",
+      kRounds, median(bare_times), median(app_times), time_ratio, kTimeLimit);
+  std::printf(
+      "peak memory at that frame: bare window %.1f MB, Quorbit %.1f MB, ratio %.2f "
+      "(limit %.1f)\n",
+      median(bare_memory) / 1024.0, median(app_memory) / 1024.0, memory_ratio, kMemoryLimit);
   return time_ratio <= kTimeLimit && memory_ratio <= kMemoryLimit ? 0 : 1;
 }
