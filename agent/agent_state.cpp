@@ -187,8 +187,15 @@ QString agent_state_text(const std::optional<AgentState>& state) {
     return localized("%1: the provider replied “%2”; the agent tries again after %3.")
         .arg(when(state->reply_time), state->reply,
              when(state->reply_time.addSecs(kRetryAfterSeconds)));
+  // The window's own update is recorded here too; said so, since it sits under the agent's
+  // light and the agent may not even be installed.
   if (state->verdict == Verdict::NoAnswer)
-    return localized("%1: sent %2, no answer from the provider.").arg(ran, state->address);
-  return localized("%1: sent %2, the provider replied “%3”.")
+    return (state->from_window ? localized("%1: updated from this window with %2, no answer "
+                                           "from the provider.")
+                               : localized("%1: sent %2, no answer from the provider."))
+        .arg(ran, state->address);
+  return (state->from_window
+              ? localized("%1: updated from this window with %2, the provider replied “%3”.")
+              : localized("%1: sent %2, the provider replied “%3”."))
       .arg(ran, state->address, state->reply);
 }

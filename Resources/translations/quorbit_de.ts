@@ -416,6 +416,14 @@
         <translation>%1: Antwort des Anbieters „%2“; der Hintergrunddienst versucht es ab %3 erneut.</translation>
     </message>
     <message>
+        <source>%1: updated from this window with %2, no answer from the provider.</source>
+        <translation>%1: aus diesem Fenster mit %2 aktualisiert, keine Antwort vom Anbieter.</translation>
+    </message>
+    <message>
+        <source>%1: updated from this window with %2, the provider replied “%3”.</source>
+        <translation>%1: aus diesem Fenster mit %2 aktualisiert, Antwort des Anbieters: „%3“.</translation>
+    </message>
+    <message>
         <source>%1: sent %2, no answer from the provider.</source>
         <translation>%1: %2 gesendet, keine Antwort vom Anbieter.</translation>
     </message>

@@ -339,6 +339,11 @@ void AgentRunnerTest::state_text_data() {
                               "again after 2027-01-14 23:10.";
   QTest::newRow("no answer") << state(Action::Sent, Verdict::NoAnswer, "")
                              << "2027-01-15 08:05: sent 203.0.113.7, no answer from the provider.";
+  std::optional<AgentState> window = state(Action::Sent, Verdict::Success, "good 203.0.113.7");
+  window->from_window = true;
+  QTest::newRow("the window's update") << window
+                                       << "2027-01-15 08:05: updated from this window with "
+                                          "203.0.113.7, the provider replied “good 203.0.113.7”.";
   QTest::newRow("no address") << state(Action::NoAddress, Verdict::Success, "good 203.0.113.7")
                               << "2027-01-15 08:05: nothing sent, the public address could not "
                                  "be fetched.";
