@@ -30,6 +30,7 @@ class UpdateActionTests : public QObject {
   void update_data();
   void update();
   void silent_request_is_not_judged_by_earlier_output();
+  void cloudflare_goes_through_its_api();
 
  private:
   MemorySecureStore store_;
@@ -173,6 +174,34 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),
            QStringLiteral("NSStatusUnavailable"));
   QCOMPARE(alerts.shown.size(), 1);
+}
+
+// CloudFlare has no update line: its API decides, and a form it cannot use sends nothing,
+// writes no agent script and says what to mend instead of running the DNS check.
+void UpdateActionTests::cloudflare_goes_through_its_api() {
+  Defaults::standard().set_string(keys::company, "CloudFlare");
+  const QString script = HostProfile::current().agent_script_path();
+  QFile::remove(script);
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  controller.outlets().hostname_field->setText("home.example.org");
+  controller.outlets().password_field->setText("token");
+  controller.outlets().optional_field->setText("other.example");
+
+  QCoro::waitFor(controller.update());
+
+  QCOMPARE(commands->ran, QStringList({public_address_fetch_line()}));
+  QVERIFY(!QFile::exists(script));
+  QCOMPARE(controller.outlets().status_dot->property("light").toString(),
+           QStringLiteral("NSStatusUnavailable"));
+  QCOMPARE(alerts.shown.size(), 1);
+  QCOMPARE(alerts.shown.first().informative,
+           QStringLiteral("The hostname \"home.example.org\" is not inside the root domain "
+                          "\"other.example\". Enter the full hostname (for example "
+                          "home.example.org) and the domain it belongs to as the root domain."));
 }
 
 QTEST_MAIN(UpdateActionTests)
