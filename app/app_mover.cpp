@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "exec/command_runner.h"
 #include "platform/alerts.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
@@ -30,7 +31,7 @@ bool run_shell(const QString& line) {
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-s")});
   if (!process.waitForStarted(-1)) return false;
-  process.write("{\n" + line.toUtf8() + "\n}\n");
+  process.write(bash_input(line));
   process.closeWriteChannel();
   process.waitForFinished(-1);
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

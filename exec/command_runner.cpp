@@ -10,6 +10,8 @@
 
 #include "exec/utf8_pieces.h"
 
+QByteArray bash_input(const QString& line) { return "{\n" + line.toUtf8() + "\n}\n"; }
+
 struct ShellRun::State {
   std::unique_ptr<QProcess> process;
   qint64 group = 0;  // the process group bash leads; 0 when none runs
@@ -77,9 +79,7 @@ QCoro::Task<RunEnd> ShellRun::run(QString line, std::chrono::milliseconds deadli
     co_return RunEnd::NotStarted;
   }
   state->group = process.processId();
-  // Braces make bash read the whole line before it runs any of it, so a command that
-  // reads standard input finds its end instead of the rest of the line.
-  process.write("{\n" + line.toUtf8() + "\n}\n");
+  process.write(bash_input(line));
   process.closeWriteChannel();
   timer.start(deadline);
 

@@ -27,6 +27,11 @@ enum class RunEnd {
   NotStarted,  // bash could not be started
 };
 
+// What `bash -s` reads for a line: the line in braces, so that bash reads it whole before
+// it runs any of it and a command that reads standard input finds its end instead of the
+// rest of the line. Handed over on standard input, the line shows in no process list.
+QByteArray bash_input(const QString& line);
+
 // What the window controllers and the domain code see of a runner. A run is a coroutine:
 // `co_await runner.run_command(line)` resumes once bash has exited (or was ended) and its
 // output is stored, while the event loop keeps serving the windows.

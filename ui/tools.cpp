@@ -76,8 +76,6 @@ void Tools::busy_changed(bool busy) {
   if (stop_bt) stop_bt->setEnabled(busy && ActionGate::shared().holder() == this);
 }
 
-bool Tools::may_start() const { return !ActionGate::shared().busy(); }
-
 void Tools::stop() {
   if (ActionGate::shared().holder() == this) ActionGate::shared().stop();
 }
@@ -142,35 +140,24 @@ QCoro::Task<bool> Tools::check_hostname() {
   co_return true;
 }
 
-QCoro::Task<> Tools::show_ip() {
-  if (!may_start()) co_return;
+// One lookup under the gate: the check, then the tool on the hostname as typed.
+QCoro::Task<> Tools::look_up(QString command, bool with_header) {
+  if (ActionGate::shared().busy()) co_return;
   const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
   if (!co_await check_hostname()) co_return;
   const QString host = hostname();
-  append_output(localized("The IP address of") + ' ' + host + ' ' + localized("is:") + "\n\n");
-  co_await run_command("dig +short " + shell_quote(host));
+  if (with_header)
+    append_output(localized("The IP address of") + ' ' + host + ' ' + localized("is:") + "\n\n");
+  co_await run_command(command + ' ' + shell_quote(host));
 }
 
-QCoro::Task<> Tools::ping() {
-  if (!may_start()) co_return;
-  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
-  if (!co_await check_hostname()) co_return;
-  co_await run_command("ping -c 2 " + shell_quote(hostname()));
-}
+QCoro::Task<> Tools::show_ip() { return look_up(QStringLiteral("dig +short"), true); }
 
-QCoro::Task<> Tools::dig() {
-  if (!may_start()) co_return;
-  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
-  if (!co_await check_hostname()) co_return;
-  co_await run_command("dig " + shell_quote(hostname()));
-}
+QCoro::Task<> Tools::ping() { return look_up(QStringLiteral("ping -c 2"), false); }
 
-QCoro::Task<> Tools::whois() {
-  if (!may_start()) co_return;
-  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
-  if (!co_await check_hostname()) co_return;
-  co_await run_command("whois " + shell_quote(hostname()));
-}
+QCoro::Task<> Tools::dig() { return look_up(QStringLiteral("dig"), false); }
+
+QCoro::Task<> Tools::whois() { return look_up(QStringLiteral("whois"), false); }
 
 void Tools::cancel() {
   if (view_) view_->close();

@@ -52,7 +52,7 @@ class Tools : public QObject {
   QString hostname() const;
   void show_unresolvable_host_alert();
   void busy_changed(bool busy);
-  bool may_start() const;
+  QCoro::Task<> look_up(QString command, bool with_header);
 
   QPointer<QWidget> view_;
   QPointer<QPlainTextEdit> output_window;

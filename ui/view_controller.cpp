@@ -297,6 +297,11 @@ void ViewController::create_account(QObject*) {
   if (provider && provider->signup_page) open_url(QUrl(QString::fromUtf8(provider->signup_page)));
 }
 
+FormValues ViewController::form_values() const {
+  return {outlets_.hostname_field->text(), outlets_.login_field->text(),
+          outlets_.password_field->text(), outlets_.optional_field->text()};
+}
+
 void ViewController::show_light(QLabel* light, std::optional<Light> state,
                                 const QString& description) {
   // No state yet: the neutral light of a check still under way.
@@ -337,8 +342,7 @@ QCoro::Task<> ViewController::check_status() {
 }
 
 QCoro::Task<> ViewController::refresh_status() {
-  const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
-                        outlets_.password_field->text(), outlets_.optional_field->text()};
+  const FormValues form = form_values();
   const QString public_address = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
   outlets_.real_ip->setText(public_address);
@@ -368,8 +372,7 @@ QCoro::Task<> ViewController::update(QObject*) {
   UpdateOutcome outcome;
   {
     const BusyCursor cursor;
-    const FormValues form{outlets_.hostname_field->text(), outlets_.login_field->text(),
-                          outlets_.password_field->text(), outlets_.optional_field->text()};
+    const FormValues form = form_values();
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company));
   }

@@ -89,6 +89,7 @@ class ViewController : public QObject {
   QCoro::Task<> refresh_status();
   QCoro::Task<> store_password();
   bool password_ready_for_update();
+  FormValues form_values() const;
   void show_password_note();
   void show_light(QLabel* light, std::optional<Light> state, const QString& description);
   void show_provider_note(const QString& company);
