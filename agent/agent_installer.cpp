@@ -5,13 +5,14 @@
 #include <QStringList>
 #include <QtNumeric>
 
-#include "agent/agent_state.h"
-#include "agent/status_probes.h"
+#include "agent/agent_lines.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
+#include "probe/status_probes.h"
 #include "settings/provider_catalogue.h"
 #include "update/reply_table.h"
+#include "update/run_record.h"
 
 namespace {
 
@@ -145,13 +146,13 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
   if (runner.last_run_end() == RunEnd::Stopped) co_return DaemonResult::Ran;
   QStringList lines;
   if (loaded) {
-    lines = profile.agent_remove_lines(home);
+    lines = agent_remove_lines(profile, home);
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
     if (!seconds) co_return DaemonResult::IntervalNotWhole;
     // An agent without its runner would run a missing file at every interval.
     if (!write_agent_runner(profile, bundle_folder)) co_return DaemonResult::RunnerNotWritten;
-    lines = profile.agent_install_lines(bundle_folder, home, *seconds);
+    lines = agent_install_lines(profile, bundle_folder, home, *seconds);
   }
   for (const QString& line : lines) {
     co_await runner.run_command(line, deadlines::local);
@@ -159,4 +160,14 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
     if (runner.last_run_end() == RunEnd::Stopped) break;
   }
   co_return DaemonResult::Ran;
+}
+
+const char* daemon_title(Light agent) {
+  return agent == Light::Green ? "Uninstall daemon" : "Install daemon";
+}
+
+QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {
+  co_await runner.run_command(agent_check_line(profile), deadlines::local);
+  const bool listed = runner.last_run_printed() && !runner.cmd_result().isEmpty();
+  co_return listed ? Light::Green : Light::Red;
 }

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "probe/status_probes.h"
+
 class CommandRunner;
 class HostProfile;
 
@@ -14,6 +16,11 @@ class HostProfile;
 // when the text is not a whole number, is below one minute, or gives more seconds than a
 // systemd timer takes.
 std::optional<qint64> interval_seconds(const QString& minutes_text);
+
+// The button title (an English translation key) that offers the next agent action.
+const char* daemon_title(Light agent);
+// Green when the service manager lists the agent. The profile must outlive the run.
+QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile);
 
 enum class DaemonResult {
   Ran,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/move_lines.h"
 #include "exec/command_runner.h"
 #include "platform/alerts.h"
 #include "platform/defaults.h"
@@ -190,7 +191,7 @@ QString AppMover::offer_text() const {
   return text;
 }
 
-bool AppMover::is_administrator() const { return run_shell(profile_.administrator_check_line()); }
+bool AppMover::is_administrator() const { return run_shell(administrator_check_line()); }
 
 bool AppMover::move_directly(const QString& destination) const {
   // The user's own Applications folder may not exist yet; the system one always does.
@@ -219,6 +220,6 @@ bool AppMover::move_directly(const QString& destination) const {
 }
 
 bool AppMover::move_with_privileges(const QString& destination) const {
-  return run_shell(profile_.privileged_move_line(bundle_.bundle_path(), destination,
-                                                 profile_.environment().user_name));
+  return run_shell(privileged_move_line(profile_, bundle_.bundle_path(), destination,
+                                        profile_.environment().user_name));
 }

@@ -6,26 +6,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "exec/shell_quote.h"
-
 namespace {
-
-const QString kPlistName = QStringLiteral("de.velmora.quorbit.plist");
-const QString kServiceName = QStringLiteral("de.velmora.quorbit.service");
-const QString kTimerName = QStringLiteral("de.velmora.quorbit.timer");
 
 const QString kRunnerName = QStringLiteral("quorbit-runner");
 const QString kStateName = QStringLiteral("quorbit-state");
-
-// Text for the replacement part of a sed "s|...|...|" command.
-QString sed_replacement(const QString& text) {
-  QString escaped;
-  for (const QChar c : text) {
-    if (c == '\\' || c == '&' || c == '|') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
 
 QString without_trailing_separator(QString path) {
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);
@@ -98,14 +82,6 @@ QString HostProfile::agent_runner_template(const QString& bundle_folder) const {
   return resource_path(bundle_folder) + "/agent/" + kRunnerName + ".in";
 }
 
-QString HostProfile::agent_check_line() const {
-  if (os_ == Os::MacOS)
-    return QStringLiteral("check=$( launchctl list |grep de.velmora.quorbit ); echo \"$check\"");
-  return QStringLiteral(
-      "check=$( systemctl --user list-timers --no-legend |grep de.velmora.quorbit ); "
-      "echo \"$check\"");
-}
-
 QString HostProfile::agent_folder(const QString& home) const {
   if (os_ == Os::MacOS) return home + "/Library/LaunchAgents/";
   // The unit folder follows XDG_CONFIG_HOME; it sits under the home folder the caller
@@ -117,61 +93,8 @@ QString HostProfile::agent_folder(const QString& home) const {
 
 QStringList HostProfile::installed_agent_files(const QString& home) const {
   const QString folder = agent_folder(home);
-  if (os_ == Os::MacOS) return {folder + kPlistName};
-  return {folder + kServiceName, folder + kTimerName};
-}
-
-QStringList HostProfile::agent_install_lines(const QString& bundle_folder, const QString& home,
-                                             qint64 interval_seconds) const {
-  const QString resources = resource_path(bundle_folder);
-  const QString folder = agent_folder(home);
-  const QString seconds = QString::number(interval_seconds);
-  if (os_ == Os::MacOS) {
-    const QString installed = shell_quote(folder + kPlistName);
-    return {
-        "cp " + shell_quote(resources + "/plist/" + kPlistName) + " " + shell_quote(folder),
-        "chmod 644 " + installed,
-        shell_quote(environment_.plist_buddy) + " -c " +
-            shell_quote("Set :StartInterval " + seconds) + " " + installed,
-        // The runner's path has no blanks, so PlistBuddy takes it as one value.
-        shell_quote(environment_.plist_buddy) + " -c " +
-            shell_quote("Set :ProgramArguments:1 " + agent_runner_path()) + " " + installed,
-        "launchctl load -w " + installed,
-    };
-  }
-  const QString service = shell_quote(folder + kServiceName);
-  const QString timer = shell_quote(folder + kTimerName);
-  return {
-      "mkdir -p " + shell_quote(folder),
-      "cp " + shell_quote(resources + "/systemd/" + kServiceName) + " " +
-          shell_quote(resources + "/systemd/" + kTimerName) + " " + shell_quote(folder),
-      "chmod 644 " + service + " " + timer,
-      // The runner's absolute path, not a specifier: on systemd 252 %S in a user unit is the
-      // configuration folder, not the state folder. Nothing refers to the app's own folder,
-      // so moving or reinstalling the app leaves the agent working.
-      "sed -i " +
-          shell_quote(
-              "s|^ExecStart=.*$|" +
-              sed_replacement("ExecStart=/bin/bash " + systemd_quoted(agent_runner_path())) + "|") +
-          " " + service,
-      "sed -i -E " + shell_quote("s/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=" + seconds + "/") +
-          " " + timer,
-      "systemctl --user daemon-reload",
-      "systemctl --user enable --now " + kTimerName,
-  };
-}
-
-QStringList HostProfile::agent_remove_lines(const QString& home) const {
-  const QString folder = agent_folder(home);
-  if (os_ == Os::MacOS) {
-    const QString installed = shell_quote(folder + kPlistName);
-    return {"launchctl unload -w " + installed, "rm " + installed};
-  }
-  return {
-      "systemctl --user disable --now " + kTimerName,
-      "rm " + shell_quote(folder + kServiceName) + " " + shell_quote(folder + kTimerName),
-      "systemctl --user daemon-reload",
-  };
+  if (os_ == Os::MacOS) return {folder + agent_plist_name()};
+  return {folder + agent_service_name(), folder + agent_timer_name()};
 }
 
 QString HostProfile::resource_path(const QString& bundle_folder) const {
@@ -202,21 +125,6 @@ QString HostProfile::applications_folder() const {
 
 bool HostProfile::move_may_need_privileges() const { return os_ == Os::MacOS; }
 
-QString HostProfile::administrator_check_line() const {
-  return QStringLiteral("groups \"$(id -un)\" | grep -qw admin");
-}
-
-QString HostProfile::privileged_move_line(const QString& bundle_path, const QString& destination,
-                                          const QString& user_name) const {
-  const QString inner = "rm -rf " + shell_quote(destination) + " && cp -r " +
-                        shell_quote(bundle_path) + " " + shell_quote(applications_folder()) +
-                        " && chown -R " + shell_quote(user_name + ":staff") + " " +
-                        shell_quote(destination) + " && rm -r " + shell_quote(bundle_path);
-  const QString statement =
-      "do shell script \"" + applescript_escaped(inner) + "\" with administrator privileges";
-  return "osascript -e " + shell_quote(statement);
-}
-
 QString HostProfile::relaunch_program(const QString& destination) const {
   if (os_ == Os::MacOS) return QStringLiteral("/usr/bin/open");
   return executable_in_bundle(destination);
@@ -225,36 +133,4 @@ QString HostProfile::relaunch_program(const QString& destination) const {
 QStringList HostProfile::relaunch_arguments(const QString& destination) const {
   if (os_ == Os::MacOS) return {destination};
   return {};
-}
-
-QString systemd_quoted(const QString& argument) {
-  // systemd.service(5), "Command lines", and systemd.unit(5), "Specifiers":
-  // https://www.freedesktop.org/software/systemd/man/latest/systemd.service.html#Command%20lines
-  // Inside double quotes systemd still expands "%" specifiers and "$" variables and reads
-  // C escapes; UTF-8 passes unchanged, control characters go in as \xNN.
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : argument) {
-    const char16_t code = c.unicode();
-    if (code == '%')
-      quoted += QStringLiteral("%%");
-    else if (code == '$')
-      quoted += QStringLiteral("$$");
-    else if (code == '\\' || code == '"')
-      quoted += QStringLiteral("\\") + c;
-    else if (code < 0x20 || code == 0x7f)
-      quoted += QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar('0'));
-    else
-      quoted += c;
-  }
-  return quoted + '"';
-}
-
-QString applescript_escaped(const QString& text) {
-  QString escaped;
-  escaped.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == '\\' || c == '"') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
 }

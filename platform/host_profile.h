@@ -1,4 +1,5 @@
-// Every name and command line that differs between macOS and Linux. Both profiles
+// Every name and path that differs between macOS and Linux (the facts; the command
+// lines built from them live with the layer that runs them). Both profiles
 // are always built; the app uses the one of the system it runs on.
 #pragma once
 
@@ -44,12 +45,10 @@ class HostProfile {
   QString agent_runner_template(const QString& bundle_folder) const;
 
   static QString agent_label() { return QStringLiteral("de.velmora.quorbit"); }
-  // Prints the service manager's lines about the agent; a lone line feed when not loaded.
-  QString agent_check_line() const;
-  // One command line per step, in order; every path quoted.
-  QStringList agent_install_lines(const QString& bundle_folder, const QString& home,
-                                  qint64 interval_seconds) const;
-  QStringList agent_remove_lines(const QString& home) const;
+  // The agent description files as the service manager knows them.
+  static QString agent_plist_name() { return QStringLiteral("de.velmora.quorbit.plist"); }
+  static QString agent_service_name() { return QStringLiteral("de.velmora.quorbit.service"); }
+  static QString agent_timer_name() { return QStringLiteral("de.velmora.quorbit.timer"); }
   // The folder the installed agent description files go to, with a trailing separator.
   QString agent_folder(const QString& home) const;
   QStringList installed_agent_files(const QString& home) const;
@@ -62,9 +61,6 @@ class HostProfile {
   // Move to Applications.
   QString applications_folder() const;  // with a trailing separator
   bool move_may_need_privileges() const;
-  QString administrator_check_line() const;
-  QString privileged_move_line(const QString& bundle_path, const QString& destination,
-                               const QString& user_name) const;
   // Program and arguments that start the moved copy.
   QString relaunch_program(const QString& destination) const;
   QStringList relaunch_arguments(const QString& destination) const;
@@ -80,10 +76,3 @@ class HostProfile {
   Os os_;
   Environment environment_;
 };
-
-// One argument of a systemd Exec line: double-quoted, with the characters systemd would
-// otherwise read as specifiers, variables, escapes or quote ends written out.
-QString systemd_quoted(const QString& argument);
-
-// Escapes text for the inside of an AppleScript string literal.
-QString applescript_escaped(const QString& text);

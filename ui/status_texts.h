@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "agent/status_probes.h"
+#include "probe/status_probes.h"
 
 class QWidget;
 

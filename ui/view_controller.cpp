@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "agent/agent_installer.h"
-#include "agent/agent_state.h"
 #include "platform/alerts.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
@@ -24,6 +23,7 @@
 #include "ui/status_texts.h"
 #include "ui_MainWindow.h"
 #include "update/cloudflare_update.h"
+#include "update/run_record.h"
 #include "update/update_action.h"
 #include "update/update_messages.h"
 

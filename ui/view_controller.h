@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <memory>
 
-#include "agent/status_probes.h"
 #include "exec/command_runner.h"
 #include "platform/bundle.h"
 #include "platform/host_profile.h"
+#include "probe/status_probes.h"
 #include "update/update_action.h"
 
 class Defaults;

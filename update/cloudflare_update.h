@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "agent/status_probes.h"
+#include "probe/status_probes.h"
 #include "update/update_action.h"
 
 class CommandRunner;

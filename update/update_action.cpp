@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 
-#include "agent/agent_state.h"
 #include "exec/command_runner.h"
 #include "platform/localized.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_update.h"
+#include "update/run_record.h"
 #include "update/update_command.h"
 #include "update/update_messages.h"
 

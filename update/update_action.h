@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "agent/status_probes.h"
+#include "probe/status_probes.h"
 #include "update/reply_table.h"
 
 class CommandRunner;

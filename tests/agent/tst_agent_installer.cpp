@@ -13,9 +13,10 @@
 #include <memory>
 
 #include "agent/agent_installer.h"
-#include "agent/status_probes.h"
+#include "agent/agent_lines.h"
 #include "exec/command_runner.h"
 #include "platform/host_profile.h"
+#include "probe/status_probes.h"
 #include "test_env.h"
 
 using Os = HostProfile::Os;
@@ -244,7 +245,7 @@ void AgentInstallerTest::interval_not_whole_touches_nothing() {
 
   QCOMPARE(result, DaemonResult::IntervalNotWhole);
   QCOMPARE(daemon_alert(result), "The interval must be a whole number of minutes, at least 1.");
-  QCOMPARE(machine.runner.ran, QStringList{machine.profile().agent_check_line()});
+  QCOMPARE(machine.runner.ran, QStringList{agent_check_line(machine.profile())});
   QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
   for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
   QVERIFY(!QFile::exists(machine.profile().agent_runner_path()));
@@ -364,7 +365,7 @@ void AgentInstallerTest::missing_agents_folder_leaves_agent_unloaded() {
   // Every step still runs; the copy and all after it fail, and only the light tells.
   QCOMPARE(machine.press("60"), DaemonResult::Ran);
   QCOMPARE(machine.runner.ran.size(),
-           1 + machine.profile().agent_install_lines(machine.bundle, machine.home, 3600).size());
+           1 + agent_install_lines(machine.profile(), machine.bundle, machine.home, 3600).size());
   QVERIFY(!QFile::exists(machine.state));
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
 

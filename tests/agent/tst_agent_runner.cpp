@@ -9,13 +9,13 @@
 #include <QUrl>
 
 #include "agent/agent_installer.h"
-#include "agent/agent_state.h"
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
 #include "test_env.h"
+#include "update/run_record.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "tst_app_mover.h"
+#include "app/move_lines.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -698,7 +699,7 @@ void AppMoverTest::privileged_command() {
   const HostProfile profile = mac_profile(QStringLiteral("/Applications/"));
   const QString bundle = QStringLiteral("/Users/o'neil/Down \"loads\" \\ $HOME/Quorbit.app");
   const QString destination = QStringLiteral("/Applications/Quorbit.app");
-  const QString line = profile.privileged_move_line(bundle, destination, "someone");
+  const QString line = privileged_move_line(profile, bundle, destination, "someone");
 
   QTemporaryDir root;
   const QString outer_log = root.path() + "/outer.log";

@@ -4,10 +4,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "agent/status_probes.h"
 #include "app/app_delegate.h"
 #include "platform/defaults.h"
 #include "platform/secure_store.h"
+#include "probe/status_probes.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"

@@ -10,10 +10,10 @@
 #include <QScopeGuard>
 #include <QTest>
 
-#include "agent/status_probes.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "platform/secure_store.h"
+#include "probe/status_probes.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/status_texts.h"

@@ -5,12 +5,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "agent/status_probes.h"
+#include "agent/agent_lines.h"
 #include "alert_recorder.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "platform/secure_store.h"
+#include "probe/status_probes.h"
 #include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
@@ -44,7 +45,7 @@ std::unique_ptr<ScriptedRunner> probe_runner(const QString& hostname, const QStr
   auto runner = std::make_unique<ScriptedRunner>();
   runner->outputs.insert(public_address_fetch_line(), fetched);
   runner->outputs.insert(dns_check_line(hostname), dns);
-  runner->outputs.insert(HostProfile::current().agent_check_line(), agent);
+  runner->outputs.insert(agent_check_line(HostProfile::current()), agent);
   return runner;
 }
 
@@ -366,7 +367,7 @@ void MainWindowTests::status_lights() {
   QTEST(ui.daemon_dot->property("light").toString(), "agent_light");
   QTEST(ui.daemon_button->text(), "title");
   QCOMPARE(probes->ran, QStringList({public_address_fetch_line(), dns_check_line(hostname),
-                                     HostProfile::current().agent_check_line()}));
+                                     agent_check_line(HostProfile::current())}));
 }
 
 void MainWindowTests::sign_up_page_data() {

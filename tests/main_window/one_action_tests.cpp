@@ -5,11 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "agent/status_probes.h"
+#include "agent/agent_lines.h"
 #include "alert_recorder.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/secure_store.h"
+#include "probe/status_probes.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/action_gate.h"
@@ -105,7 +106,7 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace() {
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
   commands->outputs.insert(public_address_fetch_line(), kAddress);
-  commands->outputs.insert(HostProfile::current().agent_check_line(), "x de.velmora.quorbit\n");
+  commands->outputs.insert(agent_check_line(HostProfile::current()), "x de.velmora.quorbit\n");
   ViewController controller(std::move(runner));
   QMainWindow* main_window = controller.view();
   main_window->show();
@@ -124,7 +125,7 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace() {
     commands->held.insert(public_address_fetch_line());
     running = controller.update();
   } else if (first == "daemon") {
-    commands->held.insert(HostProfile::current().agent_check_line());
+    commands->held.insert(agent_check_line(HostProfile::current()));
     running = controller.daemon();
   } else {
     qputenv("QUORBIT_STUB_GATE", gate.toUtf8());
@@ -160,7 +161,7 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace() {
   QTest::qWait(100);  // anything queued would have run by now
 
   QCOMPARE(commands->ran.count(public_address_fetch_line()), fetches);
-  QCOMPARE(commands->ran.count(HostProfile::current().agent_check_line()), agent_checks);
+  QCOMPARE(commands->ran.count(agent_check_line(HostProfile::current())), agent_checks);
   QVERIFY2(!tools_called().contains("whois"), qPrintable(tools_called().join(' ')));
   QVERIFY(controller.outlets().update_button->isEnabled());
   QVERIFY(button(tools.view(), "whois_bt")->isEnabled());

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QUuid>
 
-#include "agent/status_probes.h"
 #include "exec/command_runner.h"
 #include "https_fixture.h"
+#include "probe/status_probes.h"
 #include "test_env.h"
 #include "update/reply_table.h"
 #include "update/update_command.h"

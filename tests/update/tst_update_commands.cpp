@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "agent/agent_lines.h"
 #include "platform/host_profile.h"
 #include "test_env.h"
 #include "update/agent_script.h"
@@ -429,10 +430,10 @@ void UpdateCommandTest::shared_lines_data() {
                              << "check=$( dig +short 'home.example.org; it'\\''s' ); echo "
                                 "\"$check\"";
   QTest::newRow("agent check, macOS")
-      << HostProfile::for_os(HostProfile::Os::MacOS, environment).agent_check_line()
+      << agent_check_line(HostProfile::for_os(HostProfile::Os::MacOS, environment))
       << "check=$( launchctl list |grep de.velmora.quorbit ); echo \"$check\"";
   QTest::newRow("agent check, Linux")
-      << HostProfile::for_os(HostProfile::Os::Linux, environment).agent_check_line()
+      << agent_check_line(HostProfile::for_os(HostProfile::Os::Linux, environment))
       << "check=$( systemctl --user list-timers --no-legend |grep de.velmora.quorbit ); "
          "echo \"$check\"";
 }

@@ -1,4 +1,4 @@
-#include "agent/agent_state.h"
+#include "update/run_record.h"
 
 #include <QDir>
 #include <QFile>

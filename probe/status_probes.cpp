@@ -1,18 +1,13 @@
-#include "agent/status_probes.h"
+#include "probe/status_probes.h"
 
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
-#include "platform/host_profile.h"
-#include "update/update_command.h"
+#include "probe/curl_options.h"
 
 QString light_image(Light light) {
   return light == Light::Green ? QStringLiteral("NSStatusAvailable")
                                : QStringLiteral("NSStatusUnavailable");
-}
-
-const char* daemon_title(Light agent) {
-  return agent == Light::Green ? "Uninstall daemon" : "Install daemon";
 }
 
 QString public_address_fetch_line() {
@@ -39,10 +34,4 @@ QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QStr
   const bool match = !public_address.isEmpty() && runner.last_run_printed() &&
                      runner.cmd_result() == public_address;
   co_return match ? Light::Green : Light::Red;
-}
-
-QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {
-  co_await runner.run_command(profile.agent_check_line(), deadlines::local);
-  const bool listed = runner.last_run_printed() && !runner.cmd_result().isEmpty();
-  co_return listed ? Light::Green : Light::Red;
 }

@@ -1,19 +1,15 @@
-// The command lines that tell whether the hostname points at this machine and whether
-// the background agent is loaded, and what the lights show for their answers.
+// The public address, whether the hostname points at it, and the lights that show it.
 #pragma once
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 
 class CommandRunner;
-class HostProfile;
 
 enum class Light { Green, Red };
 
 // "NSStatusAvailable" for green, "NSStatusUnavailable" for red.
 QString light_image(Light light);
-// The button title (an English translation key) that offers the next agent action.
-const char* daemon_title(Light agent);
 
 // curl -s against the what-is-my-IP service; prints the public address.
 QString public_address_fetch_line();
@@ -27,5 +23,3 @@ QCoro::Task<QString> fetch_public_address(CommandRunner& runner);
 // Green when the hostname's address answer equals the public address exactly. An
 // unknown (empty) public address matches nothing: no network is no success.
 QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname);
-// Green when the service manager lists the agent. The profile must outlive the run.
-QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile);

@@ -1,0 +1,105 @@
+#include "agent/agent_lines.h"
+
+#include "exec/shell_quote.h"
+#include "platform/host_profile.h"
+
+namespace {
+
+// Text for the replacement part of a sed "s|...|...|" command.
+QString sed_replacement(const QString& text) {
+  QString escaped;
+  for (const QChar c : text) {
+    if (c == '\\' || c == '&' || c == '|') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+QString agent_check_line(const HostProfile& profile) {
+  if (profile.os() == HostProfile::Os::MacOS)
+    return QStringLiteral("check=$( launchctl list |grep de.velmora.quorbit ); echo \"$check\"");
+  return QStringLiteral(
+      "check=$( systemctl --user list-timers --no-legend |grep de.velmora.quorbit ); "
+      "echo \"$check\"");
+}
+
+QStringList agent_install_lines(const HostProfile& profile, const QString& bundle_folder,
+                                const QString& home, qint64 interval_seconds) {
+  const QString resources = profile.resource_path(bundle_folder);
+  const QString folder = profile.agent_folder(home);
+  const QString seconds = QString::number(interval_seconds);
+  if (profile.os() == HostProfile::Os::MacOS) {
+    const QString installed = shell_quote(folder + HostProfile::agent_plist_name());
+    return {
+        "cp " + shell_quote(resources + "/plist/" + HostProfile::agent_plist_name()) + " " +
+            shell_quote(folder),
+        "chmod 644 " + installed,
+        shell_quote(profile.environment().plist_buddy) + " -c " +
+            shell_quote("Set :StartInterval " + seconds) + " " + installed,
+        // The runner's path has no blanks, so PlistBuddy takes it as one value.
+        shell_quote(profile.environment().plist_buddy) + " -c " +
+            shell_quote("Set :ProgramArguments:1 " + profile.agent_runner_path()) + " " + installed,
+        "launchctl load -w " + installed,
+    };
+  }
+  const QString service = shell_quote(folder + HostProfile::agent_service_name());
+  const QString timer = shell_quote(folder + HostProfile::agent_timer_name());
+  return {
+      "mkdir -p " + shell_quote(folder),
+      "cp " + shell_quote(resources + "/systemd/" + HostProfile::agent_service_name()) + " " +
+          shell_quote(resources + "/systemd/" + HostProfile::agent_timer_name()) + " " +
+          shell_quote(folder),
+      "chmod 644 " + service + " " + timer,
+      // The runner's absolute path, not a specifier: on systemd 252 %S in a user unit is the
+      // configuration folder, not the state folder. Nothing refers to the app's own folder,
+      // so moving or reinstalling the app leaves the agent working.
+      "sed -i " +
+          shell_quote("s|^ExecStart=.*$|" +
+                      sed_replacement("ExecStart=/bin/bash " +
+                                      systemd_quoted(profile.agent_runner_path())) +
+                      "|") +
+          " " + service,
+      "sed -i -E " + shell_quote("s/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=" + seconds + "/") +
+          " " + timer,
+      "systemctl --user daemon-reload",
+      "systemctl --user enable --now " + HostProfile::agent_timer_name(),
+  };
+}
+
+QStringList agent_remove_lines(const HostProfile& profile, const QString& home) {
+  const QString folder = profile.agent_folder(home);
+  if (profile.os() == HostProfile::Os::MacOS) {
+    const QString installed = shell_quote(folder + HostProfile::agent_plist_name());
+    return {"launchctl unload -w " + installed, "rm " + installed};
+  }
+  return {
+      "systemctl --user disable --now " + HostProfile::agent_timer_name(),
+      "rm " + shell_quote(folder + HostProfile::agent_service_name()) + " " +
+          shell_quote(folder + HostProfile::agent_timer_name()),
+      "systemctl --user daemon-reload",
+  };
+}
+
+QString systemd_quoted(const QString& argument) {
+  // systemd.service(5), "Command lines", and systemd.unit(5), "Specifiers":
+  // https://www.freedesktop.org/software/systemd/man/latest/systemd.service.html#Command%20lines
+  // Inside double quotes systemd still expands "%" specifiers and "$" variables and reads
+  // C escapes; UTF-8 passes unchanged, control characters go in as \xNN.
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : argument) {
+    const char16_t code = c.unicode();
+    if (code == '%')
+      quoted += QStringLiteral("%%");
+    else if (code == '$')
+      quoted += QStringLiteral("$$");
+    else if (code == '\\' || code == '"')
+      quoted += QStringLiteral("\\") + c;
+    else if (code < 0x20 || code == 0x7f)
+      quoted += QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar('0'));
+    else
+      quoted += c;
+  }
+  return quoted + '"';
+}
