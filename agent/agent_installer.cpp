@@ -89,10 +89,13 @@ const char* daemon_alert(DaemonResult result) {
     case DaemonResult::Ran:
       return nullptr;
     case DaemonResult::IntervalNotWhole:
-      return "The interval must be a whole number of minutes, at least 1.";
+      return QT_TRANSLATE_NOOP("Quorbit",
+                               "The interval must be a whole number of minutes, at least 1.");
     case DaemonResult::RunnerNotWritten:
-      return "The background agent could not be written to its folder, so it was not "
-             "installed.";
+      return QT_TRANSLATE_NOOP(
+          "Quorbit",
+          "The background agent could not be written to its folder, so it was not "
+          "installed.");
   }
   return nullptr;
 }
@@ -163,7 +166,8 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
 }
 
 const char* daemon_title(Light agent) {
-  return agent == Light::Green ? "Uninstall daemon" : "Install daemon";
+  return agent == Light::Green ? QT_TRANSLATE_NOOP("Quorbit", "Uninstall daemon")
+                               : "Install daemon";
 }
 
 QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {

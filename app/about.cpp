@@ -22,8 +22,7 @@ About::About(std::optional<QString> app_version, std::function<QDate()> today, Q
       today_(std::move(today)) {
   Ui::About form;
   form.setupUi(static_cast<QDialog*>(view_.data()));
-  localize_widgets(view_);
-  view_->setWindowTitle(localized(view_->windowTitle()));
+  localize_widgets(view_, "About");
   view_->setAttribute(Qt::WA_DeleteOnClose);
   outlets_ = {form.copyright, form.version};
 
@@ -46,9 +45,9 @@ void About::viewDidAppear() {
   outlets_.copyright->setText(QStringLiteral("© ") + year + ' ' + QStringLiteral(QUORBIT_AUTHOR));
   // Without a version the label names no number rather than ending in a space.
   if (appVersion_ && !appVersion_->isEmpty())
-    outlets_.version->setText(localized("Version ") + *appVersion_);
+    outlets_.version->setText(Quorbit::tr("Version ") + *appVersion_);
   else
-    outlets_.version->setText(localized("Version"));
+    outlets_.version->setText(Quorbit::tr("Version"));
 }
 
 void About::cancel(QObject*) {

@@ -151,12 +151,12 @@ void AppMover::move_to_applications() {
 
   Alert offer;
   offer.style = Alert::Style::Informational;
-  offer.message = localized("Move to Applications folder?");
+  offer.message = Quorbit::tr("Move to Applications folder?");
   offer.informative = offer_text();
   // The app's own icon, as a desktop shows it on an app's questions.
   offer.icon_name = QStringLiteral("AppLogo");
   offer.shows_suppression = true;
-  offer.buttons = {localized("Do Not Move"), localized("Move to Applications Folder")};
+  offer.buttons = {Quorbit::tr("Do Not Move"), Quorbit::tr("Move to Applications Folder")};
   const AlertResponse response = run_alert(offer);
   if (response.button == 0) {
     if (response.suppressed) defaults.set_boolean(keys::supress, true);
@@ -179,15 +179,15 @@ QString AppMover::offer_text() const {
   // The user's own Applications folder is no fixed place, so the text names it.
   QString text =
       profile_.os() == HostProfile::Os::Linux
-          ? localized(
+          ? Quorbit::tr(
                 "I can move myself to the Applications folder in your home "
                 "folder (%1) if you'd like.")
                 .arg(QDir::toNativeSeparators(QDir::cleanPath(profile_.applications_folder())))
-          : localized("I can move myself to the Applications folder if you'd like.");
+          : Quorbit::tr("I can move myself to the Applications folder if you'd like.");
   const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
   if (!downloads.isEmpty() && QDir::cleanPath(QFileInfo(bundle_.bundle_path()).absolutePath()) ==
                                   QDir::cleanPath(downloads))
-    text += ' ' + localized("This will keep your Downloads folder uncluttered.");
+    text += ' ' + Quorbit::tr("This will keep your Downloads folder uncluttered.");
   return text;
 }
 

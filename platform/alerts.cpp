@@ -30,7 +30,7 @@ AlertResponse run_message_box(const Alert& alert) {
     box.setEscapeButton(buttons.first());
   }
   if (alert.shows_suppression)
-    box.setCheckBox(new QCheckBox(localized("Do not show this message again")));
+    box.setCheckBox(new QCheckBox(Quorbit::tr("Do not show this message again")));
   box.exec();
   AlertResponse response;
   const int clicked = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
@@ -51,9 +51,9 @@ void set_alert_presenter(AlertPresenter* presenter) { installed_presenter = pres
 Alert failure_alert(const QString& informative) {
   Alert alert;
   alert.style = Alert::Style::Warning;
-  alert.message = localized("Uh Oh! An error has occured.");
+  alert.message = Quorbit::tr("Uh Oh! An error has occured.");
   alert.informative = informative;
   alert.icon_name = QStringLiteral("AppLogo");
-  alert.buttons = {localized("I understand")};
+  alert.buttons = {Quorbit::tr("I understand")};
   return alert;
 }

@@ -12,6 +12,10 @@ QString localized(const char* english) { return QCoreApplication::translate(kCon
 
 QString localized(const QString& english) { return localized(english.toUtf8().constData()); }
 
+QString localized_in(const char* form, const QString& english) {
+  return QCoreApplication::translate(form, english.toUtf8().constData());
+}
+
 bool install_translations(const QLocale& locale) {
   remove_translations();
   auto* loaded = new QTranslator(QCoreApplication::instance());

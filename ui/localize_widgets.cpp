@@ -10,7 +10,9 @@
 
 #include "platform/localized.h"
 
-void localize_widgets(QWidget* root) {
+void localize_widgets(QWidget* root, const char* form) {
+  const auto localized = [form](const QString& english) { return localized_in(form, english); };
+  if (!root->windowTitle().isEmpty()) root->setWindowTitle(localized(root->windowTitle()));
   // An action shared by several widgets must be translated once only.
   QList<QWidget*> widgets{root};
   widgets += root->findChildren<QWidget*>();

@@ -1,9 +1,10 @@
 // Interface files hold English texts; this puts every one of them through the app's
-// one translation table, so a window needs no table of its own.
+// translation table, under the form's class as lupdate files them.
 #pragma once
 
 class QWidget;
 
-// Translates texts, titles, placeholders, tool tips and accessible names of the widget,
-// its children, their menus and actions.
-void localize_widgets(QWidget* root);
+// Translates the window title, texts, titles, placeholders, tool tips and accessible names
+// of the widget, its children, their menus and actions. `form` is the interface file's
+// class ("MainWindow" for MainWindow.ui).
+void localize_widgets(QWidget* root, const char* form);

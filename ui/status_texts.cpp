@@ -4,20 +4,21 @@
 
 #include "platform/localized.h"
 
-QString dns_checking_text() { return localized("Checking the DNS record…"); }
+QString dns_checking_text() { return Quorbit::tr("Checking the DNS record…"); }
 
-QString agent_checking_text() { return localized("Checking the background agent…"); }
+QString agent_checking_text() { return Quorbit::tr("Checking the background agent…"); }
 
 QString dns_light_text(Light light, const QString& public_address) {
-  if (light == Light::Red) return localized("The record does not point at this machine's address");
+  if (light == Light::Red)
+    return Quorbit::tr("The record does not point at this machine's address");
   if (public_address.trimmed().isEmpty())
-    return localized("The record points at this machine's address");
-  return localized("The record points at %1").arg(public_address.trimmed());
+    return Quorbit::tr("The record points at this machine's address");
+  return Quorbit::tr("The record points at %1").arg(public_address.trimmed());
 }
 
 QString agent_light_text(Light light) {
-  return light == Light::Green ? localized("The background agent is loaded")
-                               : localized("The background agent is not loaded");
+  return light == Light::Green ? Quorbit::tr("The background agent is loaded")
+                               : Quorbit::tr("The background agent is not loaded");
 }
 
 void describe_light(QWidget* light, const QString& text) {

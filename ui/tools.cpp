@@ -56,8 +56,7 @@ Tools::Tools(QObject* parent)
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &Tools::busy_changed);
   busy_changed(ActionGate::shared().busy());
 
-  localize_widgets(view_);
-  view_->setWindowTitle(localized(view_->windowTitle()));
+  localize_widgets(view_, "Tools");
   bind_settings(view_, Defaults::standard());
   view_did_load();
 }
@@ -118,14 +117,14 @@ void Tools::insert_at_end(const QString& text) {
 QString Tools::hostname() const { return hostname_field ? hostname_field->text() : QString(); }
 
 void Tools::show_unresolvable_host_alert() {
-  run_alert(failure_alert(localized(
+  run_alert(failure_alert(Quorbit::tr(
       "The hostname could not be resolved. Please make sure that you input the correct address.")));
 }
 
 QCoro::Task<bool> Tools::check_hostname() {
   const QString host = hostname();
   if (host.isEmpty()) {
-    run_alert(failure_alert(localized("Type a hostname first.")));
+    run_alert(failure_alert(Quorbit::tr("Type a hostname first.")));
     co_return false;
   }
   // A one-packet ping reports on standard output whenever the name resolves, even without
@@ -146,8 +145,7 @@ QCoro::Task<> Tools::look_up(QString command, bool with_header) {
   const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
   if (!co_await check_hostname()) co_return;
   const QString host = hostname();
-  if (with_header)
-    append_output(localized("The IP address of") + ' ' + host + ' ' + localized("is:") + "\n\n");
+  if (with_header) append_output(Quorbit::tr("The IP address of %1 is:").arg(host) + "\n\n");
   co_await run_command(command + ' ' + shell_quote(host));
 }
 

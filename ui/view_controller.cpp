@@ -106,7 +106,7 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
       bundle_(Bundle::main()) {
   Ui::MainWindow form;
   form.setupUi(view_);
-  localize_widgets(view_);
+  localize_widgets(view_, "MainWindow");
   outlets_ = {form.daemon_dot,     form.status_dot,     form.company_logo,   form.company_selector,
               form.create_account, form.hostname_lable, form.hostname_field, form.login_lable,
               form.login_field,    form.password_lable, form.password_field, form.optional_lable,
@@ -187,8 +187,8 @@ void ViewController::viewDidLoad() {
   show_light(outlets_.daemon_dot, std::nullopt, agent_checking_text());
   show_agent_run();
   outlets_.real_ip->clear();
-  outlets_.real_ip->setPlaceholderText(localized("Checking…"));
-  outlets_.password_field->setPlaceholderText(localized("Reading from the secret store…"));
+  outlets_.real_ip->setPlaceholderText(Quorbit::tr("Checking…"));
+  outlets_.password_field->setPlaceholderText(Quorbit::tr("Reading from the secret store…"));
 }
 
 QCoro::Task<> ViewController::viewDidAppear() {
@@ -220,14 +220,14 @@ void ViewController::show_password_note() {
       return;
     case PasswordState::Reading:
       note->setText(
-          localized("The password is still being read from the system's secret "
-                    "store. Unlock it, or type the password."));
+          Quorbit::tr("The password is still being read from the system's secret "
+                      "store. Unlock it, or type the password."));
       break;
     case PasswordState::Unreadable:
       note->setText(
-          localized("The password could not be read from the system's secret store. "
-                    "Type it to update; until then nothing is sent and the "
-                    "background agent keeps its script."));
+          Quorbit::tr("The password could not be read from the system's secret store. "
+                      "Type it to update; until then nothing is sent and the "
+                      "background agent keeps its script."));
       break;
   }
   note->show();
@@ -245,7 +245,7 @@ void ViewController::layout_for_company(const QString& company) {
   show_image(outlets_.company_logo, QString::fromUtf8(provider->logo), kLogoSize);
 
   outlets_.login_field->setEnabled(provider->login_editable);
-  if (!provider->login_editable) outlets_.login_field->setText(localized("Not available"));
+  if (!provider->login_editable) outlets_.login_field->setText(Quorbit::tr("Not available"));
   if (provider->login_label) outlets_.login_lable->setText(localized(provider->login_label));
 
   outlets_.password_field->setEnabled(true);
@@ -262,7 +262,7 @@ void ViewController::layout_for_company(const QString& company) {
     else
       defaults.set_string(keys::optional, QString());
   } else {
-    outlets_.optional_field->setText(localized("Not available"));
+    outlets_.optional_field->setText(Quorbit::tr("Not available"));
   }
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
@@ -322,14 +322,14 @@ void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
   if (!outlets_.status_text) return;
   const QString time = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
   const QString address =
-      outcome.address.isEmpty() ? localized("no public address") : outcome.address;
+      outcome.address.isEmpty() ? Quorbit::tr("no public address") : outcome.address;
   QString text;
   if (outcome.light == Light::Green && !outcome.alert)
-    text = localized("Updated at %1: %2").arg(time, address);
+    text = Quorbit::tr("Updated at %1: %2").arg(time, address);
   else
-    text = localized("Update failed at %1: %2").arg(time, address);
+    text = Quorbit::tr("Update failed at %1: %2").arg(time, address);
   if (!outcome.reply.isEmpty())
-    text += ' ' + localized("(the provider replied \u201c%1\u201d)").arg(outcome.reply.left(80));
+    text += ' ' + Quorbit::tr("(the provider replied \u201c%1\u201d)").arg(outcome.reply.left(80));
   outlets_.status_text->setText(text);
 }
 
@@ -346,7 +346,7 @@ QCoro::Task<> ViewController::refresh_status() {
   const QString public_address = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
   outlets_.real_ip->setText(public_address);
-  if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(localized("Not available"));
+  if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(Quorbit::tr("Not available"));
   // Public DNS shows Cloudflare's own addresses for a record it proxies; the record's
   // content as the API reports it is what tells whether the update holds.
   std::optional<Light> dns;
@@ -406,8 +406,8 @@ QCoro::Task<> ViewController::store_password() {
     if (told_password_unsaved_) co_return;
     told_password_unsaved_ = true;
     run_alert(failure_alert(
-        localized("The password could not be saved in the system's secret store, so it will "
-                  "not be kept after Quorbit quits.")));
+        Quorbit::tr("The password could not be saved in the system's secret store, so it will "
+                    "not be kept after Quorbit quits.")));
     co_return;
   }
   // Typed again while the store was writing: that newer text still needs storing.

@@ -15,10 +15,11 @@ namespace {
 using cloudflare::Credentials;
 using cloudflare::Reply;
 
-const char* const kAuthenticationRefused =
+const char* const kAuthenticationRefused = QT_TRANSLATE_NOOP(
+    "Quorbit",
     "Cloudflare refused the credentials. Leave the e-mail address empty to use an API token "
     "with the permissions Zone Read and DNS Edit, or enter the account's e-mail address "
-    "together with its global API key.";
+    "together with its global API key.");
 
 struct Record {
   QString zone_id;
@@ -35,19 +36,19 @@ struct Search {
 
 QString with_messages(const QString& text, const Reply& reply) {
   if (reply.messages.isEmpty()) return text;
-  return text + "\n\n" + localized("Cloudflare says: %1").arg(reply.messages.join("; "));
+  return text + "\n\n" + Quorbit::tr("Cloudflare says: %1").arg(reply.messages.join("; "));
 }
 
 // Why a reply cannot be used, or nothing when it can. Cloudflare answers refused
 // credentials (and a token without the needed permission) with 401 or 403.
 std::optional<QString> refusal(const Reply& reply, const char* refused) {
   if (reply.http_status == 0)
-    return localized(
+    return Quorbit::tr(
         "Cloudflare could not be reached. Check the network connection and try again.");
   if (reply.http_status == 401 || reply.http_status == 403)
     return with_messages(localized(kAuthenticationRefused), reply);
   if (!reply.readable)
-    return localized("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
+    return Quorbit::tr("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
         .arg(reply.http_status);
   if (!reply.success || reply.http_status < 200 || reply.http_status > 299)
     return with_messages(localized(refused), reply);
@@ -55,7 +56,7 @@ std::optional<QString> refusal(const Reply& reply, const char* refused) {
 }
 
 QString unreadable(const Reply& reply) {
-  return localized("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
+  return Quorbit::tr("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
       .arg(reply.http_status);
 }
 
@@ -76,16 +77,16 @@ std::optional<QString> form_problem(const FormValues& form) {
   const QString root = domain(form.optional);
   const QString hostname = domain(form.hostname);
   if (root.isEmpty())
-    return localized(
+    return Quorbit::tr(
         "The root domain is empty. Enter the domain the hostname belongs to, as Cloudflare "
         "lists it (for example example.org).");
   if (hostname != root && !hostname.endsWith('.' + root))
-    return localized(
+    return Quorbit::tr(
                "The hostname \"%1\" is not inside the root domain \"%2\". Enter the full hostname "
                "(for example home.example.org) and the domain it belongs to as the root domain.")
         .arg(form.hostname, form.optional);
   if (!cloudflare::credentials_usable(credentials_of(form)))
-    return localized(
+    return Quorbit::tr(
         "The e-mail address or the API key contains a line break. Enter it again without one.");
   return std::nullopt;
 }
@@ -102,24 +103,26 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
   const QString hostname = domain(form.hostname);
 
   const Reply zones = co_await ask(runner, cloudflare::zone_lookup_line(credentials, root));
-  if (auto problem = refusal(zones, "Cloudflare refused to list the zones."))
+  if (auto problem =
+          refusal(zones, QT_TRANSLATE_NOOP("Quorbit", "Cloudflare refused to list the zones.")))
     co_return {{}, *problem};
   QString zone_id;
   for (const QJsonValue zone : zones.result.toArray())
     if (zone.toObject().value("name").toString().toLower() == root)
       zone_id = zone.toObject().value("id").toString();
   if (zone_id.isNull())
-    co_return {
-        {},
-        with_messages(localized("Cloudflare has no zone named \"%1\" for these credentials. Check "
-                                "the root domain, or give the API token the permission Zone Read.")
-                          .arg(root),
-                      zones)};
+    co_return {{},
+               with_messages(
+                   Quorbit::tr("Cloudflare has no zone named \"%1\" for these credentials. Check "
+                               "the root domain, or give the API token the permission Zone Read.")
+                       .arg(root),
+                   zones)};
   if (!cloudflare::usable_id(zone_id)) co_return {{}, unreadable(zones)};
 
   const Reply records =
       co_await ask(runner, cloudflare::record_lookup_line(credentials, zone_id, hostname));
-  if (auto problem = refusal(records, "Cloudflare refused to list the DNS records."))
+  if (auto problem = refusal(
+          records, QT_TRANSLATE_NOOP("Quorbit", "Cloudflare refused to list the DNS records.")))
     co_return {{}, *problem};
   for (const QJsonValue value : records.result.toArray()) {
     const QJsonObject record = value.toObject();
@@ -133,9 +136,9 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
                {}};
   }
   co_return {{},
-             localized("Cloudflare has no A record named \"%1\". Create it in the Cloudflare "
-                       "dashboard first (any address will do); Quorbit only changes records "
-                       "that exist.")
+             Quorbit::tr("Cloudflare has no A record named \"%1\". Create it in the Cloudflare "
+                         "dashboard first (any address will do); Quorbit only changes records "
+                         "that exist.")
                  .arg(hostname)};
 }
 
@@ -147,8 +150,8 @@ QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const Ho
   // The address goes into the record as it is; anything but an IPv4 address would break it.
   if (!is_ipv4(public_address))
     co_return {Light::Red,
-               localized("No public IPv4 address could be fetched, so nothing was sent to "
-                         "Cloudflare. Check the network connection and try again.")};
+               Quorbit::tr("No public IPv4 address could be fetched, so nothing was sent to "
+                           "Cloudflare. Check the network connection and try again.")};
 
   const Search search = co_await find_record(runner, form);
   if (!search.record) co_return {Light::Red, search.alert};
@@ -160,7 +163,8 @@ QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const Ho
   const Reply patched = co_await ask(
       runner,
       cloudflare::record_patch_line(credentials, record.zone_id, record.id, public_address));
-  if (auto problem = refusal(patched, "Cloudflare did not change the A record."))
+  if (auto problem =
+          refusal(patched, QT_TRANSLATE_NOOP("Quorbit", "Cloudflare did not change the A record.")))
     co_return {Light::Red, *problem};
   if (patched.result.toObject().value("content").toString() != public_address)
     co_return {Light::Red, unreadable(patched)};

@@ -32,7 +32,8 @@ QCoro::Task<std::optional<Light>> cloudflare_proxied_light(CommandRunner& runner
                                                            QString public_address);
 
 // The hint (an English key) the form shows for CloudFlare beside its labels.
-inline constexpr const char* kCloudflareHint =
+inline constexpr const char* kCloudflareHint = QT_TRANSLATE_NOOP(
+    "Quorbit",
     "Leave the e-mail address empty to sign in with an API token (permissions Zone Read and "
     "DNS Edit). With the e-mail address filled in, the password field holds the account's "
-    "global API key.";
+    "global API key.");

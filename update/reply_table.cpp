@@ -10,7 +10,8 @@ namespace {
 using K = ReplyKind;
 
 // Meanings shared by several providers (English translation keys).
-constexpr const char* kProviderTrouble = "The provider has a problem on its side.";
+constexpr const char* kProviderTrouble =
+    QT_TRANSLATE_NOOP("Quorbit", "The provider has a problem on its side.");
 
 // The five words Quorbit has always counted as success, for every provider; each list
 // ends with them.
@@ -38,33 +39,52 @@ constexpr std::array<ReplyWord, N + 5> then_every_providers_success(
 // the same protocol at /nic/update: Strato, Hurricane Electric and ChangeIP. No-IP: "911"
 // means "retry the update no sooner than 30 minutes".
 constexpr auto kDynDns2 = then_every_providers_success(std::to_array<ReplyWord>({
-    {"badauth", K::Refusal, "The provider refused the login or password. Please check them."},
+    {"badauth", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The provider refused the login or password. Please check them.")},
     {"nohost", K::Refusal,
-     "The hostname does not exist in this account. Please check the hostname."},
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The hostname does not exist in this account. Please check the hostname.")},
     {"notfqdn", K::Refusal,
-     "The hostname is not a full domain name. Please enter the whole name, such as "
-     "home.example.org."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The hostname is not a full domain name. Please enter the whole name, such as "
+         "home.example.org.")},
     {"badagent", K::Refusal,
-     "The provider does not accept requests from this program. Please report this to the "
-     "makers of Quorbit."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The provider does not accept requests from this program. Please report this to the "
+         "makers of Quorbit.")},
     {"abuse", K::Refusal,
-     "The provider has blocked updates for this host. Please unblock it on the provider's "
-     "website before you update again."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The provider has blocked updates for this host. Please unblock it on the provider's "
+         "website before you update again.")},
     {"!donator", K::Refusal,
-     "The update asked for a feature this account does not include. Please check the "
-     "account with the provider."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The update asked for a feature this account does not include. Please check the "
+         "account with the provider.")},
     {"numhost", K::Refusal,
-     "The provider refused the number of hosts in the update. Please enter a single "
-     "hostname."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The provider refused the number of hosts in the update. Please enter a single "
+         "hostname.")},
     {"badsys", K::Refusal,
-     "The provider does not accept this kind of update. Please check the account with the "
-     "provider."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The provider does not accept this kind of update. Please check the account with the "
+         "provider.")},
     {"badrequest", K::Refusal,
-     "The provider could not read the update. Please check the hostname and the other "
-     "values."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "The provider could not read the update. Please check the hostname and the other "
+         "values.")},
     {"conflict", K::Refusal,
-     "Another record of the hostname conflicts with the update. Please check the hostname's "
-     "records with the provider."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "Another record of the hostname conflicts with the update. Please check the hostname's "
+         "records with the provider.")},
     {"911", K::RetryLater, kProviderTrouble},
     {"dnserr", K::RetryLater, kProviderTrouble},
 }));
@@ -72,7 +92,9 @@ constexpr auto kDynDns2 = then_every_providers_success(std::to_array<ReplyWord>(
 // https://www.duckdns.org/spec.jsp: "A normal good response is OK, a normal bad response
 // is KO".
 constexpr auto kDuckDns = then_every_providers_success(std::to_array<ReplyWord>({
-    {"KO", K::Refusal, "DuckDNS refused the update. Please check the domain and the token."},
+    {"KO", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "DuckDNS refused the update. Please check the domain and the token.")},
 }));
 
 // https://support.dnsmadeeasy.com/support/solutions/articles/47001122450-dynamic-dns:
@@ -83,14 +105,21 @@ constexpr auto kDuckDns = then_every_providers_success(std::to_array<ReplyWord>(
 constexpr auto kDnsMadeEasy = then_every_providers_success(std::to_array<ReplyWord>({
     {"error-record-ip-same", K::Success, ""},
     {"error-auth-suspend", K::Refusal,
-     "The provider has suspended this account. Please contact the provider."},
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The provider has suspended this account. Please contact the provider.")},
     {"error-auth-voided", K::Refusal,
-     "The provider has closed this account. Please contact the provider."},
-    {"error-auth", K::Refusal, "The provider refused the username or password. Please check them."},
-    {"error-record-invalid", K::Refusal, "No record has this Dynamic DNS ID. Please check the ID."},
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The provider has closed this account. Please contact the provider.")},
+    {"error-auth", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The provider refused the username or password. Please check them.")},
+    {"error-record-invalid", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit", "No record has this Dynamic DNS ID. Please check the ID.")},
     {"error-record-auth", K::Refusal,
-     "This account may not change the record with this Dynamic DNS ID. Please check the ID "
-     "and the username."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "This account may not change the record with this Dynamic DNS ID. Please check the ID "
+         "and the username.")},
     {"error-system", K::RetryLater, kProviderTrouble},
     {"success", K::Success, ""},
 }));
@@ -98,12 +127,18 @@ constexpr auto kDnsMadeEasy = then_every_providers_success(std::to_array<ReplyWo
 // http://support.easydns.com/tutorials/dynamicUpdateSpecs.php: "NOERROR" on success,
 // "TOOSOON" when updates come faster than the provider allows.
 constexpr auto kEasyDns = then_every_providers_success(std::to_array<ReplyWord>({
-    {"NOACCESS", K::Refusal, "The provider refused the username or password. Please check them."},
+    {"NOACCESS", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The provider refused the username or password. Please check them.")},
     {"NOSERVICE", K::Refusal,
-     "Dynamic DNS is not switched on for this domain. Please switch it on with the provider."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "Dynamic DNS is not switched on for this domain. Please switch it on with the provider.")},
     {"ILLEGAL INPUT", K::Refusal,
-     "The provider refused a value of the update. Please check the hostname."},
-    {"TOOSOON", K::RetryLater, "The provider received updates too quickly."},
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The provider refused a value of the update. Please check the hostname.")},
+    {"TOOSOON", K::RetryLater,
+     QT_TRANSLATE_NOOP("Quorbit", "The provider received updates too quickly.")},
     {"NOERROR", K::Success, ""},
 }));
 
@@ -114,19 +149,25 @@ constexpr auto kEasyDns = then_every_providers_success(std::to_array<ReplyWord>(
 constexpr auto kFreeDns = then_every_providers_success(std::to_array<ReplyWord>({
     {"has not changed", K::Success, ""},
     {"ERROR", K::Refusal,
-     "FreeDNS refused the update. Please check the username, the password and the "
-     "hostname."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "FreeDNS refused the update. Please check the username, the password and the "
+         "hostname.")},
 }));
 
 // https://developers.cloudflare.com/api/ : every reply is a JSON object whose "success"
 // tells the outcome. The window parses it; the agent's runner matches these words.
 constexpr std::array<ReplyWord, 4> kCloudFlare{{
     {"\"success\":false", K::Refusal,
-     "CloudFlare refused the request. Please check the e-mail address, the API key (token) "
-     "and the root domain."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "CloudFlare refused the request. Please check the e-mail address, the API key (token) "
+         "and the root domain.")},
     {"\"success\": false", K::Refusal,
-     "CloudFlare refused the request. Please check the e-mail address, the API key (token) "
-     "and the root domain."},
+     QT_TRANSLATE_NOOP(
+         "Quorbit",
+         "CloudFlare refused the request. Please check the e-mail address, the API key (token) "
+         "and the root domain.")},
     {"\"success\":true", K::Success, ""},
     {"\"success\": true", K::Success, ""},
 }};

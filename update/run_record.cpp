@@ -162,21 +162,22 @@ bool record_update(const HostProfile& profile, const QDateTime& time, const QStr
 }
 
 QString agent_state_text(const std::optional<AgentState>& state) {
-  if (!state) return localized("The agent has not run yet.");
+  if (!state) return Quorbit::tr("The agent has not run yet.");
   const QString ran = when(state->time);
   // A refusal stands until a new line is written, whatever the runs after it did.
   if (state->verdict == Verdict::Refusal && state->action != Action::NoScript)
-    return localized(
+    return Quorbit::tr(
                "%1: stopped, the provider refused the update (“%2”). Update again after "
                "fixing the credentials.")
         .arg(when(state->reply_time.isValid() ? state->reply_time : state->time), state->reply);
   switch (state->action) {
     case Action::NoScript:
-      return localized("%1: nothing sent, there is no update yet. Update once to start.").arg(ran);
+      return Quorbit::tr("%1: nothing sent, there is no update yet. Update once to start.")
+          .arg(ran);
     case Action::NoAddress:
-      return localized("%1: nothing sent, the public address could not be fetched.").arg(ran);
+      return Quorbit::tr("%1: nothing sent, the public address could not be fetched.").arg(ran);
     case Action::Skipped:
-      return localized("%1: %2 unchanged, the provider accepted it on %3.")
+      return Quorbit::tr("%1: %2 unchanged, the provider accepted it on %3.")
           .arg(ran, state->address, when(state->accepted_time));
     case Action::Stopped:
     case Action::Waiting:
@@ -184,18 +185,18 @@ QString agent_state_text(const std::optional<AgentState>& state) {
       break;
   }
   if (state->verdict == Verdict::RetryLater || state->verdict == Verdict::Neither)
-    return localized("%1: the provider replied “%2”; the agent tries again after %3.")
+    return Quorbit::tr("%1: the provider replied “%2”; the agent tries again after %3.")
         .arg(when(state->reply_time), state->reply,
              when(state->reply_time.addSecs(kRetryAfterSeconds)));
   // The window's own update is recorded here too; said so, since it sits under the agent's
   // light and the agent may not even be installed.
   if (state->verdict == Verdict::NoAnswer)
-    return (state->from_window ? localized("%1: updated from this window with %2, no answer "
-                                           "from the provider.")
-                               : localized("%1: sent %2, no answer from the provider."))
+    return (state->from_window ? Quorbit::tr("%1: updated from this window with %2, no answer "
+                                             "from the provider.")
+                               : Quorbit::tr("%1: sent %2, no answer from the provider."))
         .arg(ran, state->address);
   return (state->from_window
-              ? localized("%1: updated from this window with %2, the provider replied “%3”.")
-              : localized("%1: sent %2, the provider replied “%3”."))
+              ? Quorbit::tr("%1: updated from this window with %2, the provider replied “%3”.")
+              : Quorbit::tr("%1: sent %2, the provider replied “%3”."))
       .arg(ran, state->address, state->reply);
 }

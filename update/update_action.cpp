@@ -12,7 +12,7 @@
 
 namespace {
 
-QString translate(const char* english) { return localized(english); }
+QString in_language(const char* english) { return localized(english); }
 
 QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
                                       FormValues form, UpdateOutcome outcome) {
@@ -58,7 +58,7 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
                   outcome.judgement.verdict, provider);
   }
-  outcome.alert_text = failure_text(provider, outcome.judgement, translate);
+  outcome.alert_text = failure_text(provider, outcome.judgement, in_language);
   using Verdict = ReplyJudgement::Verdict;
   switch (outcome.judgement.verdict) {
     case Verdict::Success:

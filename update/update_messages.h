@@ -22,7 +22,7 @@ QString english(const char* text);
 //   and try again.", as ever.
 // For Google every failure adds that Google Domains ended dynamic DNS on 22 January 2024.
 QString failure_text(const QString& provider, const ReplyJudgement& judgement,
-                     Translate translate = english);
+                     Translate in_language = english);
 
 // The notice the form shows while the provider is chosen (an English key), or "" when
 // there is nothing to say.

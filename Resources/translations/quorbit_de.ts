@@ -2,10 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>Quorbit</name>
+    <name>About</name>
+    <message>
+        <source>About Quorbit</source>
+        <translation>Über Quorbit</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Provider logo</source>
+        <translation>Logo des Anbieters</translation>
+    </message>
     <message>
         <source>Provider</source>
         <translation>Anbieter</translation>
+    </message>
+    <message>
+        <source>Create account</source>
+        <translation>Konto anlegen</translation>
     </message>
     <message>
         <source>Hostname</source>
@@ -32,17 +51,40 @@
         <translation>Öffentliche IP-Adresse</translation>
     </message>
     <message>
+        <source>DNS record</source>
+        <translation>DNS-Eintrag</translation>
+    </message>
+    <message>
         <source>Update</source>
         <translation>Aktualisieren</translation>
     </message>
     <message>
-        <source>Create account</source>
-        <translation>Konto anlegen</translation>
+        <source>Background agent</source>
+        <translation>Hintergrunddienst</translation>
     </message>
     <message>
-        <source>Provider logo</source>
-        <translation>Logo des Anbieters</translation>
+        <source>Install daemon</source>
+        <translation>Dienst installieren</translation>
     </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenster</translation>
+    </message>
+    <message>
+        <source>About Quorbit</source>
+        <translation>Über Quorbit</translation>
+    </message>
+    <message>
+        <source>Network Tools</source>
+        <translation>Netzwerk-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>Quorbit</name>
     <message>
         <source>Root domain (of the hostname)</source>
         <translation>Stammdomain (des Hostnamens)</translation>
@@ -72,10 +114,6 @@
         <translation>Nicht verfügbar</translation>
     </message>
     <message>
-        <source>Install daemon</source>
-        <translation>Dienst installieren</translation>
-    </message>
-    <message>
         <source>Uninstall daemon</source>
         <translation>Dienst entfernen</translation>
     </message>
@@ -92,60 +130,12 @@
         <translation>Verstanden</translation>
     </message>
     <message>
-        <source>The password could not be saved in the system's secret store, so it will not be kept after Quorbit quits.</source>
+        <source>The password could not be saved in the system&apos;s secret store, so it will not be kept after Quorbit quits.</source>
         <translation>Das Passwort konnte nicht im Schlüsselbund des Systems gespeichert werden und geht daher verloren, wenn Quorbit beendet wird.</translation>
-    </message>
-    <message>
-        <source>Window</source>
-        <translation>Fenster</translation>
-    </message>
-    <message>
-        <source>About Quorbit</source>
-        <translation>Über Quorbit</translation>
-    </message>
-    <message>
-        <source>Network Tools</source>
-        <translation>Netzwerk-Werkzeuge</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
-        <source>The IP address of</source>
-        <translation>Die IP-Adresse von</translation>
-    </message>
-    <message>
-        <source>is:</source>
-        <translation>lautet:</translation>
     </message>
     <message>
         <source>The hostname could not be resolved. Please make sure that you input the correct address.</source>
         <translation>Der Hostname konnte nicht aufgelöst werden. Bitte stellen Sie sicher, dass Sie die richtige Adresse eingegeben haben.</translation>
-    </message>
-    <message>
-        <source>Show IP</source>
-        <translation>IP anzeigen</translation>
-    </message>
-    <message>
-        <source>Ping</source>
-        <translation>Ping</translation>
-    </message>
-    <message>
-        <source>Dig</source>
-        <translation>Dig</translation>
-    </message>
-    <message>
-        <source>Whois</source>
-        <translation>Whois</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
-        <source>Output</source>
-        <translation>Ausgabe</translation>
     </message>
     <message>
         <source>Move to Applications folder?</source>
@@ -172,11 +162,11 @@
         <translation>Version </translation>
     </message>
     <message>
-        <source>I can move myself to the Applications folder in your home folder (%1) if you'd like.</source>
+        <source>I can move myself to the Applications folder in your home folder (%1) if you&apos;d like.</source>
         <translation>Ich kann mich selbst in den Programme-Ordner in Ihrem Benutzerordner (%1) verschieben, wenn Sie möchten.</translation>
     </message>
     <message>
-        <source>I can move myself to the Applications folder if you'd like.</source>
+        <source>I can move myself to the Applications folder if you&apos;d like.</source>
         <translation>Ich kann mich selbst in den Programme-Ordner verschieben, wenn Sie möchten.</translation>
     </message>
     <message>
@@ -192,11 +182,11 @@
         <translation>Hintergrunddienst wird geprüft …</translation>
     </message>
     <message>
-        <source>The record does not point at this machine's address</source>
+        <source>The record does not point at this machine&apos;s address</source>
         <translation>Der Eintrag zeigt nicht auf die Adresse dieses Computers</translation>
     </message>
     <message>
-        <source>The record points at this machine's address</source>
+        <source>The record points at this machine&apos;s address</source>
         <translation>Der Eintrag zeigt auf die Adresse dieses Computers</translation>
     </message>
     <message>
@@ -212,23 +202,11 @@
         <translation>Der Hintergrunddienst ist nicht geladen</translation>
     </message>
     <message>
-        <source>DNS record</source>
-        <translation>DNS-Eintrag</translation>
-    </message>
-    <message>
-        <source>Background agent</source>
-        <translation>Hintergrunddienst</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
-    </message>
-    <message>
         <source>Google Domains ended dynamic DNS on 22 January 2024: its records keep their last address and updates for Google fail. Please move the hostname to another provider.</source>
         <translation>Google Domains hat Dynamic DNS am 22. Januar 2024 eingestellt: Die Einträge behalten ihre letzte Adresse, und Aktualisierungen für Google schlagen fehl. Bitte ziehen Sie den Hostnamen zu einem anderen Anbieter um.</translation>
     </message>
     <message>
-        <source>%1 answered "%2".</source>
+        <source>%1 answered &quot;%2&quot;.</source>
         <translation>%1 hat „%2“ geantwortet.</translation>
     </message>
     <message>
@@ -268,7 +246,7 @@
         <translation>Der Anbieter nimmt keine Anfragen von diesem Programm an. Bitte melden Sie dies den Entwicklern von Quorbit.</translation>
     </message>
     <message>
-        <source>The provider has blocked updates for this host. Please unblock it on the provider's website before you update again.</source>
+        <source>The provider has blocked updates for this host. Please unblock it on the provider&apos;s website before you update again.</source>
         <translation>Der Anbieter hat Aktualisierungen für diesen Host gesperrt. Bitte heben Sie die Sperre auf der Website des Anbieters auf, bevor Sie erneut aktualisieren.</translation>
     </message>
     <message>
@@ -288,7 +266,7 @@
         <translation>Der Anbieter konnte die Aktualisierung nicht lesen. Bitte prüfen Sie den Hostnamen und die übrigen Angaben.</translation>
     </message>
     <message>
-        <source>Another record of the hostname conflicts with the update. Please check the hostname's records with the provider.</source>
+        <source>Another record of the hostname conflicts with the update. Please check the hostname&apos;s records with the provider.</source>
         <translation>Ein anderer Eintrag des Hostnamens steht im Konflikt mit der Aktualisierung. Bitte prüfen Sie die Einträge des Hostnamens beim Anbieter.</translation>
     </message>
     <message>
@@ -336,7 +314,7 @@
         <translation>CloudFlare hat die Anfrage abgelehnt. Bitte prüfen Sie die E-Mail-Adresse, den API-Schlüssel (Token) und die Stammdomain.</translation>
     </message>
     <message>
-        <source>Cloudflare refused the credentials. Leave the e-mail address empty to use an API token with the permissions Zone Read and DNS Edit, or enter the account's e-mail address together with its global API key.</source>
+        <source>Cloudflare refused the credentials. Leave the e-mail address empty to use an API token with the permissions Zone Read and DNS Edit, or enter the account&apos;s e-mail address together with its global API key.</source>
         <translation>Cloudflare hat die Zugangsdaten abgelehnt. Lassen Sie die E-Mail-Adresse leer, um einen API token mit den Berechtigungen Zone Read und DNS Edit zu verwenden, oder geben Sie die E-Mail-Adresse des Kontos zusammen mit seinem globalen API-Schlüssel ein.</translation>
     </message>
     <message>
@@ -348,7 +326,7 @@
         <translation>Cloudflare ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
     </message>
     <message>
-        <source>Cloudflare's reply could not be read (HTTP status %1). Try again later.</source>
+        <source>Cloudflare&apos;s reply could not be read (HTTP status %1). Try again later.</source>
         <translation>Die Antwort von Cloudflare konnte nicht gelesen werden (HTTP-Status %1). Versuchen Sie es später erneut.</translation>
     </message>
     <message>
@@ -356,7 +334,7 @@
         <translation>Die Stammdomain ist leer. Geben Sie die Domain ein, zu der der Hostname gehört, so wie Cloudflare sie aufführt (zum Beispiel example.org).</translation>
     </message>
     <message>
-        <source>The hostname "%1" is not inside the root domain "%2". Enter the full hostname (for example home.example.org) and the domain it belongs to as the root domain.</source>
+        <source>The hostname &quot;%1&quot; is not inside the root domain &quot;%2&quot;. Enter the full hostname (for example home.example.org) and the domain it belongs to as the root domain.</source>
         <translation>Der Hostname „%1“ liegt nicht in der Stammdomain „%2“. Geben Sie den vollständigen Hostnamen ein (zum Beispiel home.example.org) und als Stammdomain die Domain, zu der er gehört.</translation>
     </message>
     <message>
@@ -368,7 +346,7 @@
         <translation>Cloudflare hat das Auflisten der Zonen verweigert.</translation>
     </message>
     <message>
-        <source>Cloudflare has no zone named "%1" for these credentials. Check the root domain, or give the API token the permission Zone Read.</source>
+        <source>Cloudflare has no zone named &quot;%1&quot; for these credentials. Check the root domain, or give the API token the permission Zone Read.</source>
         <translation>Cloudflare hat für diese Zugangsdaten keine Zone namens „%1“. Prüfen Sie die Stammdomain oder erteilen Sie dem API token die Berechtigung Zone Read.</translation>
     </message>
     <message>
@@ -376,7 +354,7 @@
         <translation>Cloudflare hat das Auflisten der DNS-Einträge verweigert.</translation>
     </message>
     <message>
-        <source>Cloudflare has no A record named "%1". Create it in the Cloudflare dashboard first (any address will do); Quorbit only changes records that exist.</source>
+        <source>Cloudflare has no A record named &quot;%1&quot;. Create it in the Cloudflare dashboard first (any address will do); Quorbit only changes records that exist.</source>
         <translation>Cloudflare hat keinen A-Eintrag namens „%1“. Legen Sie ihn zuerst im Cloudflare-Dashboard an (jede Adresse genügt); Quorbit ändert nur vorhandene Einträge.</translation>
     </message>
     <message>
@@ -388,7 +366,7 @@
         <translation>Cloudflare hat den A-Eintrag nicht geändert.</translation>
     </message>
     <message>
-        <source>Leave the e-mail address empty to sign in with an API token (permissions Zone Read and DNS Edit). With the e-mail address filled in, the password field holds the account's global API key.</source>
+        <source>Leave the e-mail address empty to sign in with an API token (permissions Zone Read and DNS Edit). With the e-mail address filled in, the password field holds the account&apos;s global API key.</source>
         <translation>Lassen Sie die E-Mail-Adresse leer, um sich mit einem API token anzumelden (Berechtigungen Zone Read und DNS Edit). Ist die E-Mail-Adresse ausgefüllt, gehört in das Passwortfeld der globale API-Schlüssel des Kontos.</translation>
     </message>
     <message>
@@ -448,11 +426,11 @@
         <translation>Wird aus dem Schlüsselbund gelesen …</translation>
     </message>
     <message>
-        <source>The password is still being read from the system's secret store. Unlock it, or type the password.</source>
+        <source>The password is still being read from the system&apos;s secret store. Unlock it, or type the password.</source>
         <translation>Das Passwort wird noch aus dem Schlüsselbund des Systems gelesen. Entsperren Sie ihn oder geben Sie das Passwort ein.</translation>
     </message>
     <message>
-        <source>The password could not be read from the system's secret store. Type it to update; until then nothing is sent and the background agent keeps its script.</source>
+        <source>The password could not be read from the system&apos;s secret store. Type it to update; until then nothing is sent and the background agent keeps its script.</source>
         <translation>Das Passwort konnte nicht aus dem Schlüsselbund des Systems gelesen werden. Geben Sie es ein, um zu aktualisieren; bis dahin wird nichts gesendet und der Hintergrunddienst behält sein Skript.</translation>
     </message>
     <message>
@@ -482,6 +460,49 @@
     <message>
         <source>API token or global API key</source>
         <translation>API token oder globaler API-Schlüssel</translation>
+    </message>
+    <message>
+        <source>The IP address of %1 is:</source>
+        <translation>Die IP-Adresse von %1 lautet:</translation>
+    </message>
+</context>
+<context>
+    <name>Tools</name>
+    <message>
+        <source>Network Tools</source>
+        <translation>Netzwerk-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Hostname</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>Show IP</source>
+        <translation>IP anzeigen</translation>
+    </message>
+    <message>
+        <source>Ping</source>
+        <translation>Ping</translation>
+    </message>
+    <message>
+        <source>Dig</source>
+        <translation>Dig</translation>
+    </message>
+    <message>
+        <source>Whois</source>
+        <translation>Whois</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Ausgabe</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 </TS>
