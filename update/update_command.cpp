@@ -55,6 +55,86 @@ std::optional<Request> request_for(const QString& provider, const QString& hostn
 
 }  // namespace
 
+namespace {
+
+QString expand_addresses(QString line);
+
+QString line_for(const Provider& row, const Request& request, const QString& login,
+                 const QString& password) {
+  const QString url = "https://" + request.credentials_in_url + QLatin1String(row.update_host) +
+                      request.path_and_query;
+  // Arguments are readable by every local user in /proc/<pid>/cmdline while curl runs;
+  // standard input is not. The here-string is the last thing on the line. Its config lines
+  // are joined by bash's $'\n', so the agent script stays one line.
+  // Only the URL's own text can hold an address mark; the credentials are never looked at.
+  QString config = expand_addresses(shell_quote("url = " + curl_config_quoted(url)));
+  if (request.basic_credentials)
+    config += "$'\\n'" + shell_quote("user = " + curl_config_quoted(login + ":" + password));
+  const QString options = request.options.isEmpty() ? QString() : request.options + ' ';
+  return "curl " + options + common_curl_options() + " --config - <<< " + config;
+}
+
+// Where an address goes into a URL. Typed values are percent-encoded, so a brace in the
+// URL can only come from here.
+const QString kIpv4Mark = QStringLiteral("{IPV4}");
+const QString kIpv6Mark = QStringLiteral("{IPV6}");
+
+// The marks, once the URL is quoted for curl and for the shell, become the variables'
+// values with everything but address characters removed: the single-quoted word is left
+// for a double-quoted expansion and entered again.
+QString expand_addresses(QString line) {
+  line.replace(kIpv4Mark, QStringLiteral("'\"${QUORBIT_IPV4//[!0123456789.]/}\"'"));
+  line.replace(kIpv6Mark, QStringLiteral("'\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'"));
+  return line;
+}
+
+// The requests for the AAAA record (IPv6) or both records (Both), as each provider
+// documents them; empty when the provider documents none.
+QList<Request> address_requests(const QString& provider, const QString& hostname,
+                                const QString& password, AddressFamily family) {
+  const QString h = encoded(hostname);
+  const QString p = encoded(password);
+  const bool both = family == AddressFamily::Both;
+  // https://www.duckdns.org/spec.jsp: "You can put either an IPv4 or an IPv6 address in
+  // the ip parameter"; "If you want to update BOTH of your IPv4 and IPv6 records at once,
+  // then you can use the optional parameter ipv6". Without ip= DuckDNS would take the IPv4
+  // address from the connection ("this only works for IPv4 addresses").
+  if (provider == "DuckDNS")
+    return {Request{"-s",
+                    false,
+                    {},
+                    "/update?domains=" + h + "&token=" + p +
+                        (both ? "&ip=" + kIpv4Mark + "&ipv6=" + kIpv6Mark : "&ip=" + kIpv6Mark)}};
+  // No-IP: "allow for both A and AAAA hostnames to be updated individually or
+  // dual-stacked" (https://www.noip.com/integrate/request), in the protocol's myip.
+  // Strato: both addresses in myip, comma-separated, IPv4 first
+  // (https://www.strato.de/faq/domains/so-einfach-richten-sie-dyndns-fuer-ihre-domains-ein/:
+  // "myip=192.XXX.X.X,2003:8106:...").
+  const QString myip = both ? kIpv4Mark + ',' + kIpv6Mark : kIpv6Mark;
+  if (provider == "NoIp")
+    return {Request{"-s", true, {}, "/nic/update?hostname=" + h + "&myip=" + myip}};
+  if (provider == "Strato")
+    return {
+        Request{"--silent --show-error", true, {}, "/nic/update?hostname=" + h + "&myip=" + myip}};
+  // Hurricane Electric keeps one dynamic key per record and takes one address per request
+  // (https://dns.he.net/, "Dynamic DNS": A and AAAA records each marked dynamic), named in
+  // myip; so "both" is one request per record, each with its address.
+  if (provider == "Hurricane Electric") {
+    const QString query = "/nic/update?hostname=" + h + "&password=" + p + "&myip=";
+    if (!both) return {Request{{}, false, {}, query + kIpv6Mark}};
+    return {Request{{}, false, {}, query + kIpv4Mark}, Request{{}, false, {}, query + kIpv6Mark}};
+  }
+  // ChangeIP (ip= or myip=, "Explicit IP Address"), DNSMadeEasy ("update any A record"),
+  // Dyn, EasyDNS, FreeDNS and Google document no AAAA update: IPv4 only.
+  return {};
+}
+
+}  // namespace
+
+bool updates_ipv6(const QString& provider) {
+  return !address_requests(provider, QString(), QString(), AddressFamily::IPv6).isEmpty();
+}
+
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional) {
@@ -62,13 +142,23 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
   if (!row || !row->update_host) return std::nullopt;
   const std::optional<Request> request = request_for(provider, hostname, login, password, optional);
   if (!request) return std::nullopt;
-  const QString url = "https://" + request->credentials_in_url + QLatin1String(row->update_host) +
-                      request->path_and_query;
-  // Arguments are readable by every local user in /proc/<pid>/cmdline while curl runs;
-  // standard input is not. The here-string is the last thing on the line. Its config lines
-  // are joined by bash's $'\n', so the agent script stays one line.
-  QString config = shell_quote("url = " + curl_config_quoted(url));
-  if (request->basic_credentials)
-    config += "$'\\n'" + shell_quote("user = " + curl_config_quoted(login + ":" + password));
-  return "curl " + request->options + " " + common_curl_options() + " --config - <<< " + config;
+  return line_for(*row, *request, login, password);
+}
+
+std::optional<QString> update_command(const QString& provider, const QString& hostname,
+                                      const QString& login, const QString& password,
+                                      const QString& optional, AddressFamily family) {
+  if (family == AddressFamily::IPv4)
+    return update_command(provider, hostname, login, password, optional);
+  const Provider* row = find_provider(provider);
+  if (!row || !row->update_host) return std::nullopt;
+  const QList<Request> requests = address_requests(provider, hostname, password, family);
+  if (requests.isEmpty()) return std::nullopt;
+  QStringList lines;
+  for (const Request& request : requests) lines << line_for(*row, request, login, password);
+  return lines.join(QStringLiteral("; echo; "));
+}
+
+QString with_addresses(const QString& line, const QString& ipv4, const QString& ipv6) {
+  return "QUORBIT_IPV4=" + shell_quote(ipv4) + " QUORBIT_IPV6=" + shell_quote(ipv6) + "; " + line;
 }

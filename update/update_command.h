@@ -18,3 +18,24 @@
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional);
+
+// Which address records an update keeps current: A, AAAA or both.
+enum class AddressFamily { IPv4, IPv6, Both };
+
+// Whether the provider documents a way to set its AAAA record through the update line.
+bool updates_ipv6(const QString& provider);
+
+// The provider's line for the family. IPv4 is exactly the line above. IPv6 and Both carry
+// the addresses explicitly, so the request does not depend on which family curl connects
+// over (no -4); the addresses are not written into the line but read when it runs from the
+// shell variables QUORBIT_IPV4 and QUORBIT_IPV6, of which only address characters (digits,
+// "." and for IPv6 hexadecimal letters and ":") are used, so that the agent script stays
+// right when an address changes. A provider that takes one request per record gets them
+// joined by "; echo; ", so their replies stay on lines of their own. nullopt for a provider
+// without an update command, or without an IPv6 update when IPv6 or Both is asked for.
+std::optional<QString> update_command(const QString& provider, const QString& hostname,
+                                      const QString& login, const QString& password,
+                                      const QString& optional, AddressFamily family);
+
+// The line as the window runs it: the addresses set for it first, each quoted.
+QString with_addresses(const QString& line, const QString& ipv4, const QString& ipv6);

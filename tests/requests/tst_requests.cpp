@@ -1,6 +1,7 @@
 // What the providers receive from the update lines, through bash and the real curl into a
 // local HTTPS provider, and how their replies are judged and explained.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 #include "exec/command_runner.h"
 #include "https_fixture.h"
+#include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
 #include "test_env.h"
 #include "update/reply_table.h"
@@ -50,6 +52,7 @@ QByteArray basic_credentials(const QByteArray& authorization) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Verdict)
+Q_DECLARE_METATYPE(AddressFamily)
 
 class RequestsTest : public QObject {
   Q_OBJECT
@@ -61,6 +64,12 @@ class RequestsTest : public QObject {
   void initTestCase();
   void init();
 
+  void address_families_data();
+  void address_families();
+  void ipv6_confirmation_data();
+  void ipv6_confirmation();
+  void providers_without_ipv6_get_no_line_data();
+  void providers_without_ipv6_get_no_line();
   void hostile_values_reach_the_provider_as_typed_data();
   void hostile_values_reach_the_provider_as_typed();
   void requests_name_quorbit_data();
@@ -93,6 +102,152 @@ void RequestsTest::init() {
   provider_->problems.clear();
   provider_->responder = nullptr;
   provider_->reply = "good 203.0.113.7";
+}
+
+// Per provider, what it receives for IPv4, IPv6 and both: "HOST TARGET CREDENTIALS" per
+// request, the target percent-decoded, in order. The window runs the line with the
+// addresses 203.0.113.7 and 2001:db8:0:1::5 set; IPv6 and both go over ::1, since their
+// requests name the addresses and must not need an IPv4 connection.
+void RequestsTest::address_families_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<QString>("ipv6");
+  QTest::addColumn<QStringList>("received");
+  using F = AddressFamily;
+  const QString v6 = "2001:db8:0:1::5";
+  QTest::newRow("DuckDNS, IPv4") << "DuckDNS" << F::IPv4 << v6
+                                 << QStringList{"www.duckdns.org /update?domains=home&token=t0k "};
+  QTest::newRow("DuckDNS, IPv6")
+      << "DuckDNS" << F::IPv6 << v6
+      << QStringList{"www.duckdns.org /update?domains=home&token=t0k&ip=2001:db8:0:1::5 "};
+  QTest::newRow("DuckDNS, both")
+      << "DuckDNS" << F::Both << v6
+      << QStringList{
+             "www.duckdns.org /update?domains=home&token=t0k&ip=203.0.113.7&ipv6=2001:db8:0:1::5 "};
+  QTest::newRow("NoIp, IPv4") << "NoIp" << F::IPv4 << v6
+                              << QStringList{
+                                     "dynupdate.no-ip.com /nic/update?hostname=home "
+                                     "alice:s3cret"};
+  QTest::newRow("NoIp, IPv6") << "NoIp" << F::IPv6 << v6
+                              << QStringList{
+                                     "dynupdate.no-ip.com "
+                                     "/nic/update?hostname=home&myip=2001:db8:0:1::5 "
+                                     "alice:s3cret"};
+  QTest::newRow("NoIp, both")
+      << "NoIp" << F::Both << v6
+      << QStringList{
+             "dynupdate.no-ip.com "
+             "/nic/update?hostname=home&myip=203.0.113.7,2001:db8:0:1::5 alice:s3cret"};
+  QTest::newRow("Strato, IPv4") << "Strato" << F::IPv4 << v6
+                                << QStringList{
+                                       "dyndns.strato.com /nic/update?hostname=home "
+                                       "alice:s3cret"};
+  QTest::newRow("Strato, IPv6") << "Strato" << F::IPv6 << v6
+                                << QStringList{
+                                       "dyndns.strato.com "
+                                       "/nic/update?hostname=home&myip=2001:db8:0:1::5 "
+                                       "alice:s3cret"};
+  QTest::newRow("Strato, both")
+      << "Strato" << F::Both << v6
+      << QStringList{
+             "dyndns.strato.com "
+             "/nic/update?hostname=home&myip=203.0.113.7,2001:db8:0:1::5 alice:s3cret"};
+  QTest::newRow("Hurricane Electric, IPv4")
+      << "Hurricane Electric" << F::IPv4 << v6
+      << QStringList{"dyn.dns.he.net /nic/update?hostname=home&password=s3cret "};
+  QTest::newRow("Hurricane Electric, IPv6")
+      << "Hurricane Electric" << F::IPv6 << v6
+      << QStringList{
+             "dyn.dns.he.net /nic/update?hostname=home&password=s3cret&myip=2001:db8:0:1::5 "};
+  QTest::newRow("Hurricane Electric, both, one request per record")
+      << "Hurricane Electric" << F::Both << v6
+      << QStringList{
+             "dyn.dns.he.net /nic/update?hostname=home&password=s3cret&myip=203.0.113.7 ",
+             "dyn.dns.he.net /nic/update?hostname=home&password=s3cret&myip=2001:db8:0:1::5 "};
+  // Whatever the variable holds, only address characters reach the URL: no parameter of
+  // its own, no quote that ends the config value.
+  QTest::newRow("NoIp, both, an address that tries to add a parameter")
+      << "NoIp" << F::Both << "2001:db8::5&hostname=evil\"\nurl = x"
+      << QStringList{
+             "dynupdate.no-ip.com "
+             "/nic/update?hostname=home&myip=203.0.113.7,2001:db8::5aee "
+             "alice:s3cret"};
+}
+
+void RequestsTest::address_families() {
+  QFETCH(QString, provider);
+  QFETCH(AddressFamily, family);
+  QFETCH(QString, ipv6);
+  QFETCH(QStringList, received);
+  const std::optional<QString> line = update_command(
+      provider, "home", "alice", provider == "DuckDNS" ? "t0k" : "s3cret", "", family);
+  QVERIFY(line);
+  std::optional<EnvironmentChange> over_ipv6;
+  if (family != AddressFamily::IPv4)
+    over_ipv6.emplace("CURL_HOME", QFile::encodeName(https_fixture::ipv6_curl_home(work_.path())));
+  CapturingRunner runner;
+  QCoro::waitFor(runner.run_command(with_addresses(*line, "203.0.113.7", ipv6)));
+
+  QStringList seen;
+  for (const LocalProvider::Request& request : provider_->requests) {
+    seen << QString::fromUtf8(request.host + ' ' + QByteArray::fromPercentEncoding(request.target) +
+                              ' ' + basic_credentials(request.authorization));
+    const QString peer = family == AddressFamily::IPv4 ? "127.0.0.1" : "::1";
+    QCOMPARE(request.peer, peer);
+  }
+  QVERIFY2(seen == received, qPrintable(seen.join('\n') + '\n' + provider_->problems.join("; ")));
+}
+
+// The confirmation asks the address service over IPv6 only: where the service can be
+// reached on ::1 and answers an IPv6 address, IPv6 works; where only 127.0.0.1 answers, or
+// the answer is no global IPv6 address, it does not.
+void RequestsTest::ipv6_confirmation_data() {
+  QTest::addColumn<bool>("ipv6_route");
+  QTest::addColumn<QByteArray>("answer");
+  QTest::addColumn<bool>("confirmed");
+  QTest::addColumn<int>("requests");
+  QTest::newRow("answered over IPv6")
+      << true << QByteArray("2001:db8:0:1:a1b2:c3d4:e5f6:789\n") << true << 1;
+  QTest::newRow("no IPv6 route") << false << QByteArray("2001:db8::1\n") << false << 0;
+  QTest::newRow("an IPv4 answer") << true << QByteArray("203.0.113.7\n") << false << 1;
+  QTest::newRow("a unique-local answer") << true << QByteArray("fd00::2\n") << false << 1;
+  QTest::newRow("an empty answer") << true << QByteArray() << false << 1;
+}
+
+void RequestsTest::ipv6_confirmation() {
+  QFETCH(bool, ipv6_route);
+  QFETCH(QByteArray, answer);
+  QFETCH(bool, confirmed);
+  QFETCH(int, requests);
+  provider_->set_address(answer);
+  const auto restore = qScopeGuard([&] { provider_->set_address("203.0.113.7\n"); });
+  std::optional<EnvironmentChange> over_ipv6;
+  if (ipv6_route)
+    over_ipv6.emplace("CURL_HOME", QFile::encodeName(https_fixture::ipv6_curl_home(work_.path())));
+  CapturingRunner runner;
+  QCOMPARE(QCoro::waitFor(confirm_ipv6(runner)), confirmed);
+  QCOMPARE(provider_->requests.size(), requests);
+  if (requests) QCOMPARE(provider_->requests.first().peer, QString("::1"));
+}
+
+// Providers whose documentation shows no AAAA update get no IPv6 or both line: the form
+// offers them IPv4 only.
+void RequestsTest::providers_without_ipv6_get_no_line_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<bool>("ipv6");
+  for (const char* name :
+       {"ChangeIP", "CloudFlare", "DNSMadeEasy", "Dyn", "EasyDNS", "FreeDNS", "Google"})
+    QTest::newRow(name) << name << false;
+  for (const char* name : {"DuckDNS", "Hurricane Electric", "NoIp", "Strato"})
+    QTest::newRow(name) << name << true;
+}
+
+void RequestsTest::providers_without_ipv6_get_no_line() {
+  QFETCH(QString, provider);
+  QFETCH(bool, ipv6);
+  QCOMPARE(updates_ipv6(provider), ipv6);
+  for (const AddressFamily family : {AddressFamily::IPv6, AddressFamily::Both})
+    QCOMPARE(update_command(provider, "home", "alice", "s3cret", "1", family).has_value(), ipv6);
 }
 
 // Each hostile value typed into one field of a provider whose line puts that field into

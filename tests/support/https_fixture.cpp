@@ -74,6 +74,9 @@ QStringList provider_hosts() {
   return hosts;
 }
 
+QString dual_stack_curl_home(const QString& root) { return root + "/curl46"; }
+QString ipv6_curl_home(const QString& root) { return root + "/curl6"; }
+
 std::unique_ptr<LocalProvider> start(const QString& root, const QByteArray& address,
                                      QStringList hosts) {
   // The fixture folder also holds a curl stand-in; this folder gets every stub but that
@@ -111,6 +114,20 @@ std::unique_ptr<LocalProvider> start(const QString& root, const QByteArray& addr
   if (!test_env::write_file(curl_home + "/.curlrc",
                             "connect-to = \"::127.0.0.1:" + QByteArray::number(provider->port()) +
                                 "\"\n"
+                                "noproxy = \"*\"\n"))
+    return nullptr;
+  // The same through "localhost", which curl takes as 127.0.0.1 and ::1 without asking DNS:
+  // -4 connects to the one, -6 to the other.
+  if (!test_env::write_file(dual_stack_curl_home(root) + "/.curlrc",
+                            "connect-to = \"::localhost:" + QByteArray::number(provider->port()) +
+                                "\"\n"
+                                "noproxy = \"*\"\n"))
+    return nullptr;
+  // And over IPv6 only, as on a line without IPv4: a line's own -4 fails.
+  if (!test_env::write_file(ipv6_curl_home(root) + "/.curlrc",
+                            "connect-to = \"::[::1]:" + QByteArray::number(provider->port()) +
+                                "\"\n"
+                                "ipv6\n"
                                 "noproxy = \"*\"\n"))
     return nullptr;
   qputenv("CURL_HOME", QFile::encodeName(curl_home));

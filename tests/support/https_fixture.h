@@ -29,6 +29,11 @@ QStringList provider_hosts();
 // reason in the log.
 std::unique_ptr<LocalProvider> start(const QString& root, const QByteArray& address,
                                      QStringList hosts = provider_hosts());
+// A CURL_HOME whose .curlrc sends every connection to the provider on 127.0.0.1 or ::1,
+// as curl's -4 or -6 asks.
+QString dual_stack_curl_home(const QString& root);
+// A CURL_HOME whose .curlrc sends every connection to the provider on ::1, over IPv6 only.
+QString ipv6_curl_home(const QString& root);
 
 }  // namespace https_fixture
 

@@ -11,18 +11,23 @@ QByteArray LocalProvider::Request::header(const QByteArray& lower_case_name) con
 
 LocalProvider::LocalProvider(QByteArray address_host, QByteArray address)
     : address_host_(std::move(address_host)), address_(std::move(address)) {
-  QObject::connect(&server_, &QSslServer::startedEncryptionHandshake, &server_,
+  watch(server_);
+  watch(server6_);
+}
+
+void LocalProvider::watch(QSslServer& server) {
+  QObject::connect(&server, &QSslServer::startedEncryptionHandshake, &server,
                    [this](QSslSocket*) { ++handshakes; });
-  QObject::connect(&server_, &QSslServer::sslErrors, &server_,
+  QObject::connect(&server, &QSslServer::sslErrors, &server,
                    [this](QSslSocket*, const QList<QSslError>& errors) {
                      for (const QSslError& error : errors) problems << error.errorString();
                    });
-  QObject::connect(&server_, &QSslServer::errorOccurred, &server_,
+  QObject::connect(&server, &QSslServer::errorOccurred, &server,
                    [this](QSslSocket* socket, QAbstractSocket::SocketError) {
                      problems << socket->errorString();
                    });
-  QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [this] {
-    while (QTcpSocket* socket = server_.nextPendingConnection())
+  QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
+    while (QTcpSocket* socket = server.nextPendingConnection())
       serve(static_cast<QSslSocket*>(socket));
   });
 }
@@ -47,7 +52,14 @@ bool LocalProvider::answer_held(const Response& response) {
 
 bool LocalProvider::listen(const QSslConfiguration& configuration) {
   server_.setSslConfiguration(configuration);
-  return server_.listen(QHostAddress::LocalHost, 0);
+  server6_.setSslConfiguration(configuration);
+  // The port the system gives on 127.0.0.1 may be taken on ::1; another try takes another.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (!server_.listen(QHostAddress::LocalHost, 0)) return false;
+    if (server6_.listen(QHostAddress::LocalHostIPv6, server_.serverPort())) return true;
+    server_.close();
+  }
+  return false;
 }
 
 void LocalProvider::serve(QSslSocket* socket) {
@@ -78,6 +90,7 @@ void LocalProvider::serve(QSslSocket* socket) {
     // The body may still be on its way.
     if (received->size() < end + 4 + content_length) return;
     request.body = received->mid(end + 4, content_length);
+    request.peer = socket->peerAddress().toString();
     requests << request;
     received->clear();
 

@@ -22,6 +22,7 @@ class LocalProvider {
     QByteArray user_agent;
     QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case, in order
     QByteArray body;
+    QString peer;  // the client's address: "127.0.0.1" or "::1"
 
     QByteArray header(const QByteArray& lower_case_name) const;
   };
@@ -37,6 +38,7 @@ class LocalProvider {
   // (the connection stays open), as a provider that never answers does.
   LocalProvider(QByteArray address_host, QByteArray address);
 
+  // On 127.0.0.1 and on ::1, with the same port.
   bool listen(const QSslConfiguration& configuration);
   // What the address service's host answers from now on.
   void set_address(QByteArray address) { address_ = std::move(address); }
@@ -54,10 +56,12 @@ class LocalProvider {
   QStringList problems;
 
  private:
+  void watch(QSslServer& server);
   void serve(QSslSocket* socket);
   static void respond(QSslSocket* socket, const Response& response);
 
   QSslServer server_;
+  QSslServer server6_;
   QByteArray address_host_;
   QByteArray address_;
   QList<QPointer<QSslSocket>> held_;

@@ -99,6 +99,8 @@ class UpdateCommandTest : public QObject {
   void reaches_curl_unchanged();
   void line_text_data();
   void line_text();
+  void address_line_text_data();
+  void address_line_text();
   void config_quoting_data();
   void config_quoting();
   void shared_lines_data();
@@ -377,6 +379,44 @@ void UpdateCommandTest::line_text() {
   QFETCH(QString, password);
   QFETCH(QString, line);
   QCOMPARE(update_command(provider, hostname, "alice", password, ""), line);
+  // Choosing IPv4 changes nothing.
+  QCOMPARE(update_command(provider, hostname, "alice", password, "", AddressFamily::IPv4), line);
+}
+
+// With IPv6 the addresses come from the shell variables when the line runs, stripped to
+// address characters; with one request per record, the requests' replies stay apart.
+void UpdateCommandTest::address_line_text_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<int>("family");
+  QTest::addColumn<QString>("line");
+  const QString options =
+      "-g --connect-timeout 10 --max-time 30 --user-agent 'Quorbit/1.0.0 quorbit@velmora.de' "
+      "--config - <<< ";
+  QTest::newRow("NoIp, IPv6")
+      << "NoIp" << int(AddressFamily::IPv6)
+      << "curl -s " + options +
+             "'url = \"https://dynupdate.no-ip.com/nic/update?hostname=home.example.org&myip="
+             "'\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'\"'$'\\n''user = "
+             "\"alice:pw\"'";
+  QTest::newRow("Hurricane Electric, both")
+      << "Hurricane Electric" << int(AddressFamily::Both)
+      << "curl " + options +
+             "'url = \"https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=pw"
+             "&myip='\"${QUORBIT_IPV4//[!0123456789.]/}\"'\"'; echo; curl " +
+             options +
+             "'url = \"https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=pw"
+             "&myip='\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'\"'";
+}
+
+void UpdateCommandTest::address_line_text() {
+  QFETCH(QString, provider);
+  QFETCH(int, family);
+  QFETCH(QString, line);
+  QCOMPARE(update_command(provider, "home.example.org", "alice", "pw", "",
+                          static_cast<AddressFamily>(family)),
+           line);
+  QCOMPARE(with_addresses("true", "203.0.113.7", "2001:db8::5"),
+           QString("QUORBIT_IPV4='203.0.113.7' QUORBIT_IPV6='2001:db8::5'; true"));
 }
 
 // A value as curl's config reads it back: the double quotes around it, and inside them

@@ -1,0 +1,19 @@
+// Whether IPv6 reaches the internet: one outside service asked over IPv6. A stable address
+// on the interface is not enough; without a route out, a AAAA record would point at a
+// machine nobody can reach.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+class CommandRunner;
+
+// curl -6 to the what-is-my-IP service, named and time-limited like every request.
+QString ipv6_confirmation_line();
+
+// Whether what the service printed is a global IPv6 address (usually a temporary one: it
+// is the address of the outgoing connection, not the one to publish).
+bool confirms_ipv6(const QString& printed);
+
+// Runs the line; false when it printed no global IPv6 address or was stopped.
+QCoro::Task<bool> confirm_ipv6(CommandRunner& runner);

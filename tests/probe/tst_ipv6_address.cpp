@@ -1,0 +1,302 @@
+// Which IPv6 address a AAAA record gets: the window's rules over Qt's interface list and the
+// agent runner's bash function over `ip`/`ifconfig` output, checked against one table of
+// what the system prints and what it means.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "probe/ipv6_address.h"
+#include "test_env.h"
+
+namespace {
+
+using Addresses = QList<InterfaceAddress>;
+
+InterfaceAddress on(const char* interface_name, const char* address, bool temporary = false,
+                    bool deprecated = false, bool tentative = false) {
+  return {interface_name, address, temporary, deprecated, tentative};
+}
+
+// This machine's table while these tests were written (a container on eth0), and the
+// default route's line alone for other devices and metrics.
+const QByteArray kRouteTable =
+    "fd000000000000000000000000000000 40 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000100 00000001 00000000 00000001     eth0\n"
+    "fe800000000000000000000000000000 40 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000100 00000002 00000000 00000001     eth0\n"
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n"
+    "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000000 00000002 00000000 80200001       lo\n"
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+const QByteArray kLoReject =
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+
+QByteArray default_route_line(const char* device, const char* metric,
+                              const char* flags = "00000003") {
+  return "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+         "fe800000000000000000000000000001 " +
+         QByteArray(metric) + " 00000001 00000000 " + flags + "     " + device + "\n";
+}
+
+// Runs the generated function in real bash with stub tools that print `output` when asked
+// the way the function asks; gives what it printed and the arguments each stub received.
+struct BashRun {
+  QString printed;
+  QString arguments;
+};
+
+BashRun run_function(AddressTool tool, const QByteArray& route_table, const QByteArray& output) {
+  QTemporaryDir folder;
+  BashRun run;
+  const QString bin = folder.path() + "/bin";
+  // Each stub logs its arguments and prints the table's text whatever it is asked, so the
+  // function's own filtering is what is tested.
+  const QByteArray stub =
+      "#!/bin/bash\nprintf '%s\\n' \"$*\" >>\"$STUB_LOG\"\ncat \"$STUB_OUTPUT\"\n";
+  const QByteArray route =
+      "#!/bin/bash\nprintf '%s\\n' \"$*\" >>\"$STUB_LOG\"\n"
+      "printf '   route to: default\\ndestination: default\\n  interface: en0\\n'\n";
+  if (!test_env::write_file(bin + "/ip", stub) || !test_env::write_file(bin + "/ifconfig", stub) ||
+      !test_env::write_file(bin + "/route", route) ||
+      !test_env::write_file(folder.path() + "/output", output) ||
+      !test_env::write_file(folder.path() + "/ipv6_route", route_table))
+    return run;
+  for (const char* name : {"ip", "ifconfig", "route"})
+    QFile::setPermissions(bin + '/' + name, QFile::ReadOwner | QFile::ExeOwner);
+  QProcess bash;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", bin + ':' + environment.value("PATH"));
+  environment.insert("STUB_LOG", folder.path() + "/log");
+  environment.insert("STUB_OUTPUT", folder.path() + "/output");
+  bash.setProcessEnvironment(environment);
+  bash.start("/bin/bash", {"-c", stable_ipv6_bash_function(tool) + "\nstable_ipv6 \"$1\"", "bash",
+                           folder.path() + "/ipv6_route"});
+  if (!bash.waitForFinished(10000)) return run;
+  run.printed = QString::fromUtf8(bash.readAllStandardOutput());
+  run.arguments = QString::fromUtf8(test_env::read_file(folder.path() + "/log"));
+  return run;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(InterfaceAddress)
+
+class Ipv6AddressTest : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { test_env::isolate(); }
+
+ private slots:
+  void window_picks_from_qt_entries();
+  void window_picks_from_qt_entries_data() { address_table(); }
+  void runner_picks_from_ip_output();
+  void runner_picks_from_ip_output_data() { address_table(); }
+
+  void default_route_data();
+  void default_route();
+  void runner_asks_about_the_default_route_device();
+  void runner_asks_about_the_default_route_device_data() { default_route_data(); }
+
+  void macos_ifconfig_data();
+  void macos_ifconfig();
+
+  void global_unicast_data();
+  void global_unicast();
+  void a_missing_route_table_leaves_every_interface();
+
+ private:
+  static void address_table();
+};
+
+// Each row: what `ip -6 -o addr show dev eth0` prints, the same addresses as Qt reports them,
+// and the address to publish ("" for none).
+void Ipv6AddressTest::address_table() {
+  QTest::addColumn<QByteArray>("ip_output");
+  QTest::addColumn<Addresses>("entries");
+  QTest::addColumn<QString>("expected");
+
+  QTest::newRow("a temporary and a stable address on one interface")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8:0:1:a1b2:c3d4:e5f6:789/64 scope global temporary dynamic "
+             "\\       valid_lft 86000sec preferred_lft 14000sec\n"
+             "2: eth0    inet6 2001:db8:0:1:5054:ff:fe12:3456/64 scope global dynamic mngtmpaddr "
+             "noprefixroute \\       valid_lft 86000sec preferred_lft 14000sec\n"
+             "2: eth0    inet6 fe80::5054:ff:fe12:3456/64 scope link \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << Addresses{on("eth0", "2001:db8:0:1:a1b2:c3d4:e5f6:789", true),
+                   on("eth0", "2001:db8:0:1:5054:ff:fe12:3456"),
+                   on("eth0", "fe80::5054:ff:fe12:3456")}
+      << "2001:db8:0:1:5054:ff:fe12:3456";
+  QTest::newRow("a deprecated address before a stable one")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8:0:1:5054:ff:fe12:3456/64 scope global deprecated dynamic "
+             "mngtmpaddr \\       valid_lft 3000sec preferred_lft 0sec\n"
+             "2: eth0    inet6 2001:db8:0:2::10/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << Addresses{on("eth0", "2001:db8:0:1:5054:ff:fe12:3456", false, true),
+                   on("eth0", "2001:db8:0:2::10")}
+      << "2001:db8:0:2::10";
+  QTest::newRow("only a deprecated address")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8:0:1:5054:ff:fe12:3456/64 scope global deprecated dynamic "
+             "mngtmpaddr \\       valid_lft 3000sec preferred_lft 0sec\n")
+      << Addresses{on("eth0", "2001:db8:0:1:5054:ff:fe12:3456", false, true)} << "";
+  QTest::newRow("only link-local")
+      << QByteArray(
+             "2: eth0    inet6 fe80::5054:ff:fe12:3456/64 scope link \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << Addresses{on("eth0", "fe80::5054:ff:fe12:3456")} << "";
+  QTest::newRow("none") << QByteArray() << Addresses{} << "";
+  QTest::newRow("unique-local, though its scope is global")
+      << QByteArray(
+             "2: eth0    inet6 fd00::2/64 scope global nodad \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << Addresses{on("eth0", "fd00::2")} << "";
+  QTest::newRow("still tentative, then a stable one")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8::7/64 scope global tentative \\       valid_lft forever "
+             "preferred_lft forever\n"
+             "2: eth0    inet6 2001:db8::8/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << Addresses{on("eth0", "2001:db8::7", false, false, true), on("eth0", "2001:db8::8")}
+      << "2001:db8::8";
+  QTest::newRow("only temporary addresses")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8::a:1/64 scope global temporary dynamic \\       "
+             "valid_lft 600sec preferred_lft 300sec\n"
+             "2: eth0    inet6 2001:db8::a:2/64 scope global temporary deprecated dynamic \\       "
+             "valid_lft 600sec preferred_lft 0sec\n")
+      << Addresses{on("eth0", "2001:db8::a:1", true), on("eth0", "2001:db8::a:2", true, true)}
+      << "";
+  QTest::newRow("first group with fewer than four digits")
+      << QByteArray(
+             "2: eth0    inet6 200::1/64 scope global \\       valid_lft forever preferred_lft "
+             "forever\n"
+             "2: eth0    inet6 3fff:10::1/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << Addresses{on("eth0", "200::1"), on("eth0", "3fff:10::1")} << "3fff:10::1";
+}
+
+void Ipv6AddressTest::window_picks_from_qt_entries() {
+  QFETCH(Addresses, entries);
+  QFETCH(QString, expected);
+  // Another interface's stable address never counts: the route leaves through eth0.
+  entries.prepend(on("wlan0", "2001:db8:ffff::1"));
+  const std::optional<QString> address = stable_ipv6_address(entries, QStringLiteral("eth0"));
+  QCOMPARE(address.value_or(QString()), expected);
+}
+
+void Ipv6AddressTest::runner_picks_from_ip_output() {
+  QFETCH(QByteArray, ip_output);
+  QFETCH(QString, expected);
+  const BashRun run = run_function(AddressTool::Ip, kRouteTable, ip_output);
+  QCOMPARE(run.printed, expected.isEmpty() ? QString() : expected + '\n');
+  QCOMPARE(run.arguments, QStringLiteral("-6 -o addr show dev eth0\n"));
+}
+
+void Ipv6AddressTest::default_route_data() {
+  QTest::addColumn<QByteArray>("table");
+  QTest::addColumn<QString>("device");  // "" for none
+  QTest::newRow("this machine") << kRouteTable << "eth0";
+  QTest::newRow("only the unreachable route on lo") << kLoReject << "";
+  QTest::newRow("empty") << QByteArray() << "";
+  QTest::newRow("the lower metric wins") << default_route_line("eth0", "00000400") +
+                                                default_route_line("wlan0", "00000100") + kLoReject
+                                         << "wlan0";
+  QTest::newRow("a route that is not up")
+      << default_route_line("eth0", "00000400", "00000002") << "";
+  QTest::newRow("a reject route off lo")
+      << default_route_line("eth1", "00000001", "00000201") << "";
+}
+
+void Ipv6AddressTest::default_route() {
+  QFETCH(QByteArray, table);
+  QFETCH(QString, device);
+  QCOMPARE(default_route_interface(table).value_or(QString()), device);
+}
+
+void Ipv6AddressTest::runner_asks_about_the_default_route_device() {
+  QFETCH(QByteArray, table);
+  QFETCH(QString, device);
+  const BashRun run = run_function(AddressTool::Ip, table,
+                                   "9: any    inet6 2001:db8::1/64 scope global \\       "
+                                   "valid_lft forever preferred_lft forever\n");
+  if (device.isEmpty()) {
+    QCOMPARE(run.printed, QString());
+    QCOMPARE(run.arguments, QString());
+    return;
+  }
+  QCOMPARE(run.printed, QStringLiteral("2001:db8::1\n"));
+  QCOMPARE(run.arguments, "-6 -o addr show dev " + device + '\n');
+}
+
+// What `ifconfig en0 inet6` prints on macOS, with the route's device en0.
+void Ipv6AddressTest::macos_ifconfig_data() {
+  QTest::addColumn<QByteArray>("output");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("a temporary and a stable address")
+      << QByteArray(
+             "en0: flags=8863<UP,BROADCAST,SMART,RUNNING,SIMPLEX,MULTICAST> mtu 1500\n"
+             "\tinet6 fe80::1c2a:3b4c:5d6e:7f80%en0 prefixlen 64 secured scopeid 0x4 \n"
+             "\tinet6 2001:db8:0:1:1c2a:3b4c:5d6e:7f80 prefixlen 64 autoconf secured \n"
+             "\tinet6 2001:db8:0:1:99aa:bbcc:ddee:ff00 prefixlen 64 autoconf temporary \n")
+      << "2001:db8:0:1:1c2a:3b4c:5d6e:7f80";
+  QTest::newRow("deprecated first")
+      << QByteArray(
+             "\tinet6 2001:db8:0:1::5 prefixlen 64 deprecated autoconf secured \n"
+             "\tinet6 2001:db8:0:2::5 prefixlen 64 autoconf secured \n")
+      << "2001:db8:0:2::5";
+  QTest::newRow("only link-local")
+      << QByteArray("\tinet6 fe80::1%en0 prefixlen 64 secured scopeid 0x4 \n") << "";
+}
+
+void Ipv6AddressTest::macos_ifconfig() {
+  QFETCH(QByteArray, output);
+  QFETCH(QString, expected);
+  const BashRun run = run_function(AddressTool::Ifconfig, QByteArray(), output);
+  QCOMPARE(run.printed, expected.isEmpty() ? QString() : expected + '\n');
+  QCOMPARE(run.arguments, QStringLiteral("-n get -inet6 default\nen0 inet6\n"));
+}
+
+void Ipv6AddressTest::global_unicast_data() {
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<bool>("global");
+  QTest::newRow("documentation prefix") << "2001:db8::1" << true;
+  QTest::newRow("upper end of 2000::/3") << "3fff:ffff::1" << true;
+  QTest::newRow("unique-local fd") << "fd12:3456::1" << false;
+  QTest::newRow("unique-local fc") << "fc00::1" << false;
+  QTest::newRow("link-local") << "fe80::1" << false;
+  QTest::newRow("link-local with scope") << "fe80::1%eth0" << false;
+  QTest::newRow("multicast") << "ff02::1" << false;
+  QTest::newRow("loopback") << "::1" << false;
+  QTest::newRow("IPv4-mapped") << "::ffff:203.0.113.7" << false;
+  QTest::newRow("IPv4") << "203.0.113.7" << false;
+  QTest::newRow("not an address") << "2001:db8::1; reboot" << false;
+}
+
+void Ipv6AddressTest::global_unicast() {
+  QFETCH(QString, address);
+  QFETCH(bool, global);
+  QCOMPARE(is_global_unicast_ipv6(address), global);
+}
+
+// macOS has no route table file: the stable address of any interface is taken.
+void Ipv6AddressTest::a_missing_route_table_leaves_every_interface() {
+  const Addresses entries{on("en0", "2001:db8::a:1", true), on("en1", "2001:db8::b:2")};
+  QCOMPARE(machine_stable_ipv6_address(entries, test_env::home() + "/no/such/file"),
+           std::optional<QString>("2001:db8::b:2"));
+  // A table without a default route: nothing is published.
+  const QString table = test_env::home() + "/ipv6_route";
+  QVERIFY(test_env::write_file(table, kLoReject));
+  QCOMPARE(machine_stable_ipv6_address(entries, table), std::nullopt);
+  QVERIFY(test_env::write_file(table, default_route_line("en1", "00000001")));
+  QCOMPARE(machine_stable_ipv6_address(entries, table), std::optional<QString>("2001:db8::b:2"));
+}
+
+QTEST_GUILESS_MAIN(Ipv6AddressTest)
+#include "tst_ipv6_address.moc"
