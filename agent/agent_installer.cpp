@@ -9,6 +9,7 @@
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
+#include "probe/address_sources.h"
 #include "probe/status_probes.h"
 #include "settings/provider_catalogue.h"
 #include "update/reply_table.h"
@@ -104,7 +105,7 @@ QString agent_runner_text(const HostProfile& profile, const QString& template_te
   const QHash<QString, QString> values = {
       {QStringLiteral("AGENT_SCRIPT"), shell_quote(profile.agent_script_path())},
       {QStringLiteral("AGENT_STATE"), shell_quote(profile.agent_state_path())},
-      {QStringLiteral("ADDRESS_FETCH"), public_address_fetch_line()},
+      {QStringLiteral("ADDRESS_SOURCES"), address_program_definitions()},
       {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
   };
   // One pass, so that a filled-in value is never read as a placeholder itself.

@@ -1,6 +1,5 @@
 #include "probe/status_probes.h"
 
-#include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
@@ -10,21 +9,8 @@ QString light_image(Light light) {
                                : QStringLiteral("NSStatusUnavailable");
 }
 
-QString public_address_fetch_line() {
-  // Named and time-limited like the update requests: a service that never answers must
-  // not hold the window or the agent. IPv4 like the updates: on a machine with IPv6 too,
-  // the service would otherwise answer with an address no A record can ever match.
-  return "curl -4 -s " + common_curl_options() + " " +
-         shell_quote(QStringLiteral(QUORBIT_IP_SERVICE));
-}
-
 QString dns_check_line(const QString& hostname) {
   return "check=$( dig +short " + shell_quote(hostname) + " ); echo \"$check\"";
-}
-
-QCoro::Task<QString> fetch_public_address(CommandRunner& runner) {
-  co_await runner.run_command(public_address_fetch_line(), deadlines::network);
-  co_return runner.last_run_printed() ? runner.cmd_result() : QString();
 }
 
 QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname) {

@@ -1,5 +1,6 @@
 #include "ui/status_texts.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include "platform/localized.h"
@@ -19,6 +20,27 @@ QString dns_light_text(Light light, const QString& public_address) {
 QString agent_light_text(Light light) {
   return light == Light::Green ? Quorbit::tr("The background agent is loaded")
                                : Quorbit::tr("The background agent is not loaded");
+}
+
+QString shared_line_text() {
+  return Quorbit::tr(
+      "This line shares its IPv4 address with other customers of the internet provider "
+      "(carrier-grade NAT). The hostname can point here, but connections from outside will "
+      "not arrive.");
+}
+
+QString address_note_text(const AddressFetch& fetch, bool shared_line) {
+  QStringList sentences;
+  if (fetch.confirmations == 1)
+    sentences << Quorbit::tr(
+        "Only one address source confirmed this address; the others did not answer in time "
+        "or answered something unusable.");
+  if (fetch.address.isEmpty() && fetch.disagreement)
+    sentences << Quorbit::tr(
+        "The address sources disagree, so no public address is trusted and nothing is "
+        "compared or sent.");
+  if (shared_line) sentences << shared_line_text();
+  return sentences.join(' ');
 }
 
 void describe_light(QWidget* light, const QString& text) {

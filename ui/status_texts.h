@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "probe/address_sources.h"
 #include "probe/status_probes.h"
 
 class QWidget;
@@ -15,6 +16,13 @@ QString agent_checking_text();
 QString dns_light_text(Light light, const QString& public_address);
 // Green: the service manager has the agent loaded; red: it has not.
 QString agent_light_text(Light light);
+
+// Under the public address: that only one source confirmed it, that the sources disagree,
+// and that the line shares its address with other customers; "" when there is nothing to
+// say.
+QString address_note_text(const AddressFetch& fetch, bool shared_line);
+// A line behind carrier-grade NAT, in plain words.
+QString shared_line_text();
 
 // Puts a light's words where people look for them: the tooltip and, for screen
 // readers, the accessible description.

@@ -17,6 +17,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"
+#include "ui/status_texts.h"
 #include "ui_Tools.h"
 
 namespace {
@@ -29,12 +30,63 @@ QFont output_font() {
   return fixed;
 }
 
+// One line of the address program in words; "" for a line it does not print.
+QString source_event_text(const QString& line, const QList<AddressSource>& sources) {
+  const QStringList fields = line.split('\t');
+  const auto label = [&](const QString& number) {
+    const int index = number.toInt();
+    return index >= 1 && index <= sources.size() ? sources[index - 1].label() : number;
+  };
+  if (fields.value(0) == QLatin1String("asking") && fields.size() == 2)
+    return Quorbit::tr("%1: asking…").arg(label(fields[1]));
+  if (const std::optional<SourceAnswer> answer = read_answer_line(line)) {
+    const QString source = label(QString::number(answer->source));
+    const QString time = QString::number(answer->milliseconds);
+    switch (answer->verdict) {
+      case AnswerVerdict::Usable:
+        return Quorbit::tr("%1: %2 (%3 ms)").arg(source, answer->text, time);
+      case AnswerVerdict::Shared:
+        return Quorbit::tr(
+                   "%1: %2 is a shared address (carrier-grade NAT), passed over (%3 ms)")
+            .arg(source, answer->text, time);
+      case AnswerVerdict::Private:
+        return Quorbit::tr("%1: %2 is a private address, passed over (%3 ms)")
+            .arg(source, answer->text, time);
+      case AnswerVerdict::Reserved:
+        return Quorbit::tr("%1: %2 is not a public address, passed over (%3 ms)")
+            .arg(source, answer->text, time);
+      case AnswerVerdict::NotAnAddress:
+        return Quorbit::tr("%1: the answer \u201c%2\u201d is not one IPv4 address, passed over "
+                         "(%3 ms)")
+            .arg(source, answer->text, time);
+      case AnswerVerdict::NoAnswer:
+        if (answer->exit_status.value_or(0) != 0)
+          return Quorbit::tr("%1: failed with exit status %2, passed over (%3 ms)")
+              .arg(source, QString::number(*answer->exit_status), time);
+        return Quorbit::tr("%1: no answer, passed over (%2 ms)").arg(source, time);
+      case AnswerVerdict::TimedOut:
+        return Quorbit::tr("%1: no answer within %2 s, passed over")
+            .arg(source, QString::number(address_limits::kSourceMilliseconds / 1000));
+    }
+  }
+  if (fields.value(0) == QLatin1String("trusted") && fields.size() == 3) {
+    if (fields[2] == QLatin1String("2"))
+      return '\n' + Quorbit::tr("Trusted address: %1, confirmed by two sources.").arg(fields[1]);
+    return '\n' + Quorbit::tr("Trusted address: %1, confirmed by one source only.").arg(fields[1]);
+  }
+  if (line == QLatin1String("untrusted\tdisagree"))
+    return '\n' + Quorbit::tr("No address is trusted: the sources disagree.");
+  if (line == QLatin1String("untrusted\tnone"))
+    return '\n' + Quorbit::tr("No address is trusted: no source gave a usable answer.");
+  return {};
+}
+
 }  // namespace
 
 Tools::Tools(QObject* parent)
     : QObject(parent),
       view_(new QMainWindow),
-      runner_([this](const QString& piece) { append_output(piece); }) {
+      runner_([this](const QString& piece) { receive(piece); }) {
   Ui::Tools interface;
   interface.setupUi(static_cast<QMainWindow*>(view_.data()));
   view_->setAttribute(Qt::WA_DeleteOnClose);
@@ -43,6 +95,7 @@ Tools::Tools(QObject* parent)
   ping_bt = interface.ping_bt;
   dig_bt = interface.dig_bt;
   whois_bt = interface.whois_bt;
+  sources_bt = interface.sources_bt;
   hostname_field = interface.hostname_field;
   stop_bt = interface.stop_bt;
 
@@ -50,6 +103,7 @@ Tools::Tools(QObject* parent)
   connect(ping_bt, &QPushButton::clicked, this, [this] { ping(); });
   connect(dig_bt, &QPushButton::clicked, this, [this] { dig(); });
   connect(whois_bt, &QPushButton::clicked, this, [this] { whois(); });
+  connect(sources_bt, &QPushButton::clicked, this, [this] { address_sources(); });
   connect(interface.close_bt, &QPushButton::clicked, this, &Tools::cancel);
   if (stop_bt) connect(stop_bt, &QPushButton::clicked, this, &Tools::stop);
   new DeferredClose(view_, this);
@@ -69,7 +123,7 @@ void Tools::view_did_load() {
 }
 
 void Tools::busy_changed(bool busy) {
-  for (QPushButton* button : {show_ip_bt, ping_bt, dig_bt, whois_bt})
+  for (QPushButton* button : {show_ip_bt, ping_bt, dig_bt, whois_bt, sources_bt})
     if (button) button->setEnabled(!busy);
   // Stop ends this window's own lookups only.
   if (stop_bt) stop_bt->setEnabled(busy && ActionGate::shared().holder() == this);
@@ -83,6 +137,17 @@ QCoro::Task<> Tools::run_command(QString line) {
   const BusyCursor busy;
   co_await runner_.run_command(std::move(line), deadlines::lookup);
   finish_output();
+}
+
+void Tools::receive(const QString& piece) {
+  if (!reading_sources_) return append_output(piece);
+  source_line_ += piece;
+  qsizetype end;
+  while ((end = source_line_.indexOf('\n')) >= 0) {
+    const QString text = source_event_text(source_line_.left(end), ::address_sources());
+    source_line_.remove(0, end + 1);
+    if (!text.isEmpty()) insert_at_end(text + '\n');
+  }
 }
 
 void Tools::append_output(QString text) {
@@ -156,6 +221,23 @@ QCoro::Task<> Tools::ping() { return look_up(QStringLiteral("ping -c 2"), false)
 QCoro::Task<> Tools::dig() { return look_up(QStringLiteral("dig"), false); }
 
 QCoro::Task<> Tools::whois() { return look_up(QStringLiteral("whois"), false); }
+
+QCoro::Task<> Tools::address_sources() {
+  if (ActionGate::shared().busy()) co_return;
+  const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
+  if (output_window) output_window->clear();
+  source_line_.clear();
+  reading_sources_ = true;
+  {
+    const BusyCursor busy;
+    co_await runner_.run_command(public_address_fetch_line(), address_limits::kDeadline);
+  }
+  reading_sources_ = false;
+  if (ActionGate::shared().stopping()) co_return;
+  if (runner_.last_run_end() == RunEnd::TimedOut)
+    insert_at_end(Quorbit::tr("The address sources did not finish in time.") + '\n');
+  if (local_interface_shared()) insert_at_end('\n' + shared_line_text() + '\n');
+}
 
 void Tools::cancel() {
   if (view_) view_->close();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "exec/command_runner.h"
+#include "probe/address_sources.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,6 +36,10 @@ class Tools : public QObject {
   QCoro::Task<> ping();
   QCoro::Task<> dig();
   QCoro::Task<> whois();
+  // Asks every source of the public address as the window and the agent do, and shows each
+  // source's answer (or why it was passed over) and its time as it arrives, then the
+  // address trusted. Needs no hostname.
+  QCoro::Task<> address_sources();
   // Ends the running lookup at once.
   void stop();
   // Closes the window; a lookup that runs is stopped first.
@@ -46,6 +51,7 @@ class Tools : public QObject {
 
  private:
   void view_did_load();
+  void receive(const QString& piece);
   void append_output(QString text);
   void finish_output();
   void insert_at_end(const QString& text);
@@ -60,6 +66,7 @@ class Tools : public QObject {
   QPointer<QPushButton> ping_bt;
   QPointer<QPushButton> dig_bt;
   QPointer<QPushButton> whois_bt;
+  QPointer<QPushButton> sources_bt;
   QPointer<QLineEdit> hostname_field;
   QPointer<QPushButton> stop_bt;
 
@@ -68,4 +75,8 @@ class Tools : public QObject {
   // A carriage return that ended a piece: the next piece tells whether it starts a line
   // break of its own or is the first half of a CR LF pair.
   bool held_carriage_return_ = false;
+  // While the address sources are asked, the program's lines are read, not shown: each
+  // complete line becomes a sentence.
+  bool reading_sources_ = false;
+  QString source_line_;
 };

@@ -112,7 +112,7 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
               form.login_field,    form.password_lable, form.password_field, form.optional_lable,
               form.optional_field, form.interval_field, form.daemon_button,  form.real_ip,
               form.update_button,  form.status_text,    form.agent_run_text, form.password_note,
-              form.provider_note};
+              form.provider_note,  form.address_note};
   hold_label_column(form.account_form);
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
@@ -341,10 +341,28 @@ QCoro::Task<> ViewController::check_status() {
   co_await refresh_status();
 }
 
+void ViewController::show_address_note(const AddressFetch& fetch) {
+  shared_line_ = fetch.shared_reported() || local_interface_shared();
+  const QString note = address_note_text(fetch, shared_line_);
+  describe_light(outlets_.real_ip, note);
+  if (!outlets_.address_note) return;
+  outlets_.address_note->setText(note);
+  outlets_.address_note->setVisible(!note.isEmpty());
+}
+
+// The record light in words; on a shared line it says too that the record alone does not
+// make the machine reachable.
+QString ViewController::dns_description(Light light, const QString& public_address) const {
+  const QString text = dns_light_text(light, public_address);
+  return shared_line_ ? text + '\n' + shared_line_text() : text;
+}
+
 QCoro::Task<> ViewController::refresh_status() {
   const FormValues form = form_values();
-  const QString public_address = co_await fetch_public_address(*runner_);
+  const AddressFetch fetch = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
+  const QString public_address = fetch.address;
+  show_address_note(fetch);
   outlets_.real_ip->setText(public_address);
   if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(Quorbit::tr("Not available"));
   // Public DNS shows Cloudflare's own addresses for a record it proxies; the record's
@@ -356,7 +374,7 @@ QCoro::Task<> ViewController::refresh_status() {
   if (ActionGate::shared().stopping()) co_return;
   if (!dns) dns = co_await dns_light(*runner_, public_address, form.hostname);
   if (ActionGate::shared().stopping()) co_return;
-  show_light(outlets_.status_dot, dns, dns_light_text(*dns, public_address));
+  show_light(outlets_.status_dot, dns, dns_description(*dns, public_address));
   const Light agent = co_await agent_light(*runner_, profile_);
   if (ActionGate::shared().stopping()) co_return;
   show_light(outlets_.daemon_dot, agent, agent_light_text(agent));
@@ -378,7 +396,8 @@ QCoro::Task<> ViewController::update(QObject*) {
   }
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
-  show_light(outlets_.status_dot, outcome.light, dns_light_text(outcome.light, outcome.address));
+  show_address_note(outcome.address_fetch);
+  show_light(outlets_.status_dot, outcome.light, dns_description(outcome.light, outcome.address));
   show_update_outcome(outcome);
   show_agent_run();
   if (outcome.alert) run_alert(failure_alert(outcome.alert_text));

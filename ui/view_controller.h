@@ -48,6 +48,8 @@ class ViewController : public QObject {
     QPointer<QLabel> agent_run_text;
     QPointer<QLabel> password_note;
     QPointer<QLabel> provider_note;
+    // Under the address: how far it is confirmed, and whether the line shares it.
+    QPointer<QLabel> address_note;
   };
 
   // Whether the password field holds the account's password: the secret store may still be
@@ -93,6 +95,8 @@ class ViewController : public QObject {
   void show_password_note();
   void show_light(QLabel* light, std::optional<Light> state, const QString& description);
   void show_provider_note(const QString& company);
+  void show_address_note(const AddressFetch& fetch);
+  QString dns_description(Light light, const QString& public_address) const;
   void show_update_outcome(const UpdateOutcome& outcome);
   void show_agent_run();
   void busy_changed(bool busy);
@@ -106,4 +110,6 @@ class ViewController : public QObject {
   PasswordState password_state_ = PasswordState::Known;
   bool password_changed_ = false;
   bool told_password_unsaved_ = false;
+  // The line shares its IPv4 address with other customers (carrier-grade NAT).
+  bool shared_line_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "exec/shell_quote.h"
+#include "probe/address_sources.h"
 #include "update/update_command.h"
 
 namespace cloudflare {
@@ -110,16 +111,17 @@ bool usable_id(const QString& id) {
 QString agent_line(const Credentials& credentials, const QString& zone_id,
                    const QString& record_id) {
   const QString url = kApi + "/zones/" + encoded(zone_id) + "/dns_records/" + encoded(record_id);
-  // Only four dotted numbers ever reach the body: whatever else the address service might
-  // answer (an error page, an IPv6 address) sends nothing.
-  const QString fetch = "address=$( curl -4 -s " + common_curl_options() + ' ' +
-                        shell_quote(QStringLiteral(QUORBIT_IP_SERVICE)) + " )";
-  const QString check = "ipv4='^[0-9]{1,3}(\\.[0-9]{1,3}){3}$'; [[ $address =~ $ipv4 ]]";
-  const QString body = "printf -v body '{\"content\":\"%s\"}' \"$address\"";
+  // The agent runner hands over the address it trusted in QUORBIT_PUBLIC_ADDRESS. It is
+  // checked here once more with the same check, so that no request can carry anything but
+  // a usable IPv4 address: run without the runner, or after a failed fetch, this line
+  // sends nothing at all.
+  const QString check =
+      ipv4_check_function() + "; ipv4_verdict \"${QUORBIT_PUBLIC_ADDRESS-}\"";
+  const QString body = "printf -v body '{\"content\":\"%s\"}' \"$QUORBIT_PUBLIC_ADDRESS\"";
   const QString patch = curl_options() +
                         " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\" " +
                         shell_quote(url);
-  return fetch + " && " + check + " && " + body + " && " + with_credentials(patch, credentials);
+  return check + " && " + body + " && " + with_credentials(patch, credentials);
 }
 
 }  // namespace cloudflare

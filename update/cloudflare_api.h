@@ -41,9 +41,9 @@ Reply read_reply(const QString& printed);
 // would change which resource a request reaches.
 bool usable_id(const QString& id);
 
-// The agent's line: fetches the public IPv4 address and, only when it looks like one,
-// PATCHes the record with it. Prints Cloudflare's JSON reply ("success":true when done);
-// prints nothing when no address came.
+// The agent's line: PATCHes the record with the address the agent runner trusted
+// (QUORBIT_PUBLIC_ADDRESS), only when it passes the address check. Prints Cloudflare's JSON
+// reply ("success":true when done); sends and prints nothing without a usable address.
 QString agent_line(const Credentials& credentials, const QString& zone_id,
                    const QString& record_id);
 

@@ -1,12 +1,11 @@
 #include "update/cloudflare_update.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include "exec/command_runner.h"
 #include "platform/localized.h"
+#include "probe/address_sources.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_api.h"
 
@@ -91,12 +90,6 @@ std::optional<QString> form_problem(const FormValues& form) {
   return std::nullopt;
 }
 
-bool is_ipv4(const QString& address) {
-  static const QRegularExpression kDotted(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
-  return kDotted.match(address).hasMatch() &&
-         QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol;
-}
-
 QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
   const Credentials credentials = credentials_of(form);
   const QString root = domain(form.optional);
@@ -148,7 +141,7 @@ QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const Ho
                                                  FormValues form, QString public_address) {
   if (auto problem = form_problem(form)) co_return {Light::Red, *problem};
   // The address goes into the record as it is; anything but an IPv4 address would break it.
-  if (!is_ipv4(public_address))
+  if (!usable_public_ipv4(public_address))
     co_return {Light::Red,
                Quorbit::tr("No public IPv4 address could be fetched, so nothing was sent to "
                            "Cloudflare. Check the network connection and try again.")};

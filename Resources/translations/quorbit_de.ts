@@ -465,6 +465,74 @@
         <source>The IP address of %1 is:</source>
         <translation>Die IP-Adresse von %1 lautet:</translation>
     </message>
+    <message>
+        <source>This line shares its IPv4 address with other customers of the internet provider (carrier-grade NAT). The hostname can point here, but connections from outside will not arrive.</source>
+        <translation>Diese Leitung teilt ihre IPv4-Adresse mit anderen Kunden des Internetanbieters (Carrier-Grade-NAT). Der Hostname kann hierher zeigen, aber Verbindungen von außen kommen nicht an.</translation>
+    </message>
+    <message>
+        <source>Only one address source confirmed this address; the others did not answer in time or answered something unusable.</source>
+        <translation>Nur eine Adressquelle hat diese Adresse bestätigt; die anderen antworteten nicht rechtzeitig oder mit etwas Unbrauchbarem.</translation>
+    </message>
+    <message>
+        <source>The address sources disagree, so no public address is trusted and nothing is compared or sent.</source>
+        <translation>Die Adressquellen widersprechen sich, daher wird keiner öffentlichen Adresse vertraut und nichts verglichen oder gesendet.</translation>
+    </message>
+    <message>
+        <source>%1: asking…</source>
+        <translation>%1: wird gefragt …</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3 ms)</source>
+        <translation>%1: %2 (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is a shared address (carrier-grade NAT), passed over (%3 ms)</source>
+        <translation>%1: %2 ist eine geteilte Adresse (Carrier-Grade-NAT), übergangen (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is a private address, passed over (%3 ms)</source>
+        <translation>%1: %2 ist eine private Adresse, übergangen (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a public address, passed over (%3 ms)</source>
+        <translation>%1: %2 ist keine öffentliche Adresse, übergangen (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: the answer “%2” is not one IPv4 address, passed over (%3 ms)</source>
+        <translation>%1: die Antwort „%2“ ist nicht genau eine IPv4-Adresse, übergangen (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: failed with exit status %2, passed over (%3 ms)</source>
+        <translation>%1: mit Exit-Status %2 gescheitert, übergangen (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: no answer, passed over (%2 ms)</source>
+        <translation>%1: keine Antwort, übergangen (%2 ms)</translation>
+    </message>
+    <message>
+        <source>%1: no answer within %2 s, passed over</source>
+        <translation>%1: keine Antwort innerhalb von %2 s, übergangen</translation>
+    </message>
+    <message>
+        <source>Trusted address: %1, confirmed by two sources.</source>
+        <translation>Vertraute Adresse: %1, von zwei Quellen bestätigt.</translation>
+    </message>
+    <message>
+        <source>Trusted address: %1, confirmed by one source only.</source>
+        <translation>Vertraute Adresse: %1, nur von einer Quelle bestätigt.</translation>
+    </message>
+    <message>
+        <source>No address is trusted: the sources disagree.</source>
+        <translation>Keiner Adresse wird vertraut: die Quellen widersprechen sich.</translation>
+    </message>
+    <message>
+        <source>No address is trusted: no source gave a usable answer.</source>
+        <translation>Keiner Adresse wird vertraut: keine Quelle gab eine brauchbare Antwort.</translation>
+    </message>
+    <message>
+        <source>The address sources did not finish in time.</source>
+        <translation>Die Adressquellen wurden nicht rechtzeitig fertig.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>
@@ -503,6 +571,14 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Address sources</source>
+        <translation>Adressquellen</translation>
+    </message>
+    <message>
+        <source>Ask every source of the public address and show each answer</source>
+        <translation>Jede Quelle der öffentlichen Adresse fragen und jede Antwort zeigen</translation>
     </message>
 </context>
 </TS>

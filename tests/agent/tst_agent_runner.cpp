@@ -15,6 +15,7 @@
 #include "https_fixture.h"
 #include "platform/host_profile.h"
 #include "test_env.h"
+#include "update/cloudflare_api.h"
 #include "update/run_record.h"
 
 namespace {
@@ -86,6 +87,8 @@ class AgentRunnerTest : public QObject {
   void init();
   void runs_decide_data();
   void runs_decide();
+  void address_sources_decide_data();
+  void address_sources_decide();
   void run_leaves_a_record_the_window_reads();
   void fingerprint_is_posix_cksum_data();
   void fingerprint_is_posix_cksum();
@@ -97,14 +100,17 @@ class AgentRunnerTest : public QObject {
 
   QTemporaryDir work_;
   std::unique_ptr<LocalProvider> provider_;
-  QString address_host_ = QUrl(QStringLiteral(QUORBIT_IP_SERVICE)).host();
+  QString dns_hosts_;
   HostProfile profile_ = HostProfile::for_os(HostProfile::Os::Linux, {});
 };
 
 void AgentRunnerTest::initTestCase() {
   QVERIFY(work_.isValid());
-  provider_ = https_fixture::start(work_.path(), kAddress);
+  provider_ = https_fixture::start(work_.path(), kAddress,
+                                   https_fixture::provider_hosts() << "api.cloudflare.com");
   QVERIFY(provider_);
+  dns_hosts_ = work_.path() + "/dns-hosts";
+  qputenv("QUORBIT_STUB_HOSTS", QFile::encodeName(dns_hosts_));
   QCOMPARE(https_fixture::tool_path("date"), work_.path() + "/bin/date");
   profile_ = HostProfile::for_os(HostProfile::Os::Linux, HostProfile::process_environment());
   QVERIFY2(profile_.agent_runner_path().startsWith(test_env::isolate()),
@@ -116,7 +122,9 @@ void AgentRunnerTest::initTestCase() {
 void AgentRunnerTest::init() {
   provider_->requests.clear();
   provider_->responder = nullptr;
+  provider_->address_responder = nullptr;
   provider_->set_address(kAddress);
+  QFile::remove(dns_hosts_);
   QFile::remove(profile_.agent_state_path());
   QVERIFY(test_env::write_file(profile_.agent_script_path(), kScript));
 }
@@ -185,9 +193,9 @@ void AgentRunnerTest::runs_decide_data() {
       << WindowUpdate{}
       << QList<Step>{
              {0, "", "good " + a, false, true, "",
-              "not sent: no public address came from the address service\n"},
+              "not sent: no public address came from the address sources\n"},
              {60, "<html>busy</html>", "good " + a, false, true, "",
-              "not sent: no public address came from the address service\n"},
+              "not sent: no public address came from the address sources\n"},
              {120, a, "good " + a, false, true, kRequest, sent_line(a, "good " + a, "success")},
          };
   QTest::newRow("the window's accepted update is not repeated")
@@ -251,10 +259,121 @@ void AgentRunnerTest::runs_decide() {
     QCOMPARE(printed, step.printed);
     QStringList fetches, updates;
     for (const LocalProvider::Request& request : provider_->requests)
-      (request.host == address_host_ ? fetches : updates) << describe(request);
-    QVERIFY2(fetches.size() == (step.fetched ? 1 : 0), label.constData());
+      (provider_->for_address(request) ? fetches : updates) << describe(request);
+    QVERIFY2(fetches.isEmpty() != step.fetched, label.constData());
     QCOMPARE(updates, step.sent.isEmpty() ? QStringList() : QStringList{step.sent});
   }
+}
+
+void AgentRunnerTest::address_sources_decide_data() {
+  // What each source answers, in the list's order: ifconfig.me, OpenDNS, ipify,
+  // whoami.cloudflare, icanhazip, Google. "hang" never answers, "fail" fails (HTTP 503, or
+  // no DNS server reached); a source past the list answers nothing.
+  QTest::addColumn<QList<QByteArray>>("answers");
+  QTest::addColumn<bool>("cloudflare");  // the agent script is CloudFlare's agent line
+  QTest::addColumn<QString>("printed");
+  QTest::addColumn<QString>("sent");  // what the provider received, "" for nothing
+  const QByteArray a = kAddress;
+  const QByteArray b = kOtherAddress;
+  const QString patch =
+      "PATCH /client/v4/zones/zone0123/dns_records/record0123 host=api.cloudflare.com "
+      "{\"content\":\"%1\"}";
+
+  QTest::newRow("the first source hangs: the agent still runs")
+      << QList<QByteArray>{"hang", a, a} << false
+      << sent_line(a, "good " + a, "success") << kRequest;
+  QTest::newRow("an HTML page is never the address")
+      << QList<QByteArray>{"<html>" + b + "</html>", a, a} << false
+      << sent_line(a, "good " + a, "success") << kRequest;
+  QTest::newRow("a private and a shared address are passed over")
+      << QList<QByteArray>{"192.168.0.9", "100.64.0.9", a, a} << false
+      << sent_line(a, "good " + a, "success") << kRequest;
+  QTest::newRow("two disagree: the third decides")
+      << QList<QByteArray>{b, a, a} << false << sent_line(a, "good " + a, "success")
+      << kRequest;
+  QTest::newRow("two disagree and no third agrees: nothing is sent")
+      << QList<QByteArray>{b, a, "fail", "fail", "fail", "fail"} << false
+      << "not sent: the address sources disagree, so no public address is trusted\n"
+      << "";
+  QTest::newRow("every source fails: nothing is sent")
+      << QList<QByteArray>{"fail", "fail", "fail", "fail", "fail", "fail"} << false
+      << "not sent: no public address came from the address sources\n"
+      << "";
+  QTest::newRow("one source alone answers: it is used")
+      << QList<QByteArray>{"fail", "", "fail", "fail", a, "fail"} << false
+      << sent_line(a, "good " + a, "success") << kRequest;
+  QTest::newRow("CloudFlare: the trusted address goes into the PATCH")
+      << QList<QByteArray>{a, a} << true
+      << sent_line(a, "{\"success\":true}", "success") << patch.arg(QString(a));
+  QTest::newRow("CloudFlare: a failed fetch sends no request at all")
+      << QList<QByteArray>{"fail", "fail", "fail", "fail", "fail", "fail"} << true
+      << "not sent: no public address came from the address sources\n"
+      << "";
+  QTest::newRow("CloudFlare: an error page is never sent")
+      << QList<QByteArray>{"<html>busy</html>", "", "<html>busy</html>", "",
+                           "<html>busy</html>", ""}
+      << true << "not sent: no public address came from the address sources\n"
+      << "";
+}
+
+// Through the generated runner: real bash, real curl for the web sources, the stub dig for
+// the DNS ones.
+void AgentRunnerTest::address_sources_decide() {
+  QFETCH(QList<QByteArray>, answers);
+  QFETCH(bool, cloudflare);
+  QFETCH(QString, printed);
+  QFETCH(QString, sent);
+  const QList<QByteArray> web_hosts{"ifconfig.me", "api.ipify.org", "ipv4.icanhazip.com"};
+  const QList<QByteArray> dns_names{"myip.opendns.com", "whoami.cloudflare",
+                                    "o-o.myaddr.l.google.com"};
+  QHash<QByteArray, QByteArray> web;
+  QByteArray hosts;
+  for (int i = 0; i < 6; ++i) {
+    const QByteArray answer = answers.value(i);
+    if (i % 2 == 0) {
+      web.insert(web_hosts[i / 2], answer);
+    } else if (answer == "hang" || answer == "fail") {
+      hosts += dns_names[i / 2] + "\t-\t" + (answer == "hang" ? "hang" : "unreachable") + '\n';
+    } else if (!answer.isEmpty()) {
+      hosts += dns_names[i / 2] + '\t' + answer + '\n';
+    }
+  }
+  QVERIFY(test_env::write_file(dns_hosts_, hosts));
+  provider_->address_responder =
+      [web](const LocalProvider::Request& request) -> std::optional<LocalProvider::Response> {
+    const QByteArray answer = web.value(request.host);
+    if (answer == "hang") return std::nullopt;
+    if (answer == "fail") return LocalProvider::Response{503, "<html>busy</html>", "text/html"};
+    return LocalProvider::Response{200, answer};
+  };
+  provider_->responder = [](const LocalProvider::Request& request) {
+    if (request.host == "api.cloudflare.com")
+      return std::optional(
+          LocalProvider::Response{200, "{\"success\":true}", "application/json"});
+    return std::optional(LocalProvider::Response{200, "good 203.0.113.7"});
+  };
+  if (cloudflare)
+    QVERIFY(test_env::write_file(
+        profile_.agent_script_path(),
+        cloudflare::agent_line({"", "token-0123"}, "zone0123", "record0123").toUtf8()));
+  QVERIFY(record_update(profile_, QDateTime::fromSecsSinceEpoch(kStart),
+                        QString::fromLatin1(kOtherAddress), "good", Verdict::Success,
+                        cloudflare ? "CloudFlare" : "Dyn"));
+  QElapsedTimer clock;
+  clock.start();
+
+  QCOMPARE(run_agent(kStart + 60), printed);
+
+  QVERIFY2(clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+  QStringList updates;
+  for (const LocalProvider::Request& request : provider_->requests) {
+    if (provider_->for_address(request)) continue;
+    updates << (request.host == "api.cloudflare.com"
+                    ? QString::fromLatin1(request.method + ' ' + request.target +
+                                          " host=" + request.host + ' ' + request.body)
+                    : describe(request));
+  }
+  QCOMPARE(updates, sent.isEmpty() ? QStringList() : QStringList{sent});
 }
 
 void AgentRunnerTest::run_leaves_a_record_the_window_reads() {

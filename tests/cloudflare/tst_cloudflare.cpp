@@ -296,8 +296,8 @@ void CloudflareTest::agent_script_patches_the_record_data() {
   QTest::newRow("global API key") << kEmail << kGlobalKey << kGlobalKey;
 }
 
-// The agent runs the script file without the app: it must fetch the address itself, send
-// it in the PATCH and keep the key out of every command line while curl waits.
+// The agent runs the script file without the app: it sends the address the agent runner
+// hands over in the PATCH and keeps the key out of every command line while curl waits.
 void CloudflareTest::agent_script_patches_the_record() {
   QFETCH(QString, email);
   QFETCH(QString, key);
@@ -311,6 +311,9 @@ void CloudflareTest::agent_script_patches_the_record() {
   QCOMPARE(test_env::mode_of(QFileInfo(script).absolutePath()), 0700);
 
   QProcess agent;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QUORBIT_PUBLIC_ADDRESS", "203.0.113.7");
+  agent.setProcessEnvironment(environment);
   agent.start("/bin/bash", {script});
   QTRY_VERIFY_WITH_TIMEOUT(!api_.seen.isEmpty() && api_.seen.last().startsWith("PATCH"), 20000);
   QVERIFY2(!test_env::command_lines_holding("/dns_records/" + kRecordId.toLatin1()).isEmpty(),

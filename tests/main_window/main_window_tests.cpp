@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "agent/agent_lines.h"
@@ -43,7 +44,7 @@ void clear_settings() {
 std::unique_ptr<ScriptedRunner> probe_runner(const QString& hostname, const QString& fetched,
                                              const QString& dns, const QString& agent) {
   auto runner = std::make_unique<ScriptedRunner>();
-  runner->outputs.insert(public_address_fetch_line(), fetched);
+  runner->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(fetched));
   runner->outputs.insert(dns_check_line(hostname), dns);
   runner->outputs.insert(agent_check_line(HostProfile::current()), agent);
   return runner;
@@ -92,6 +93,8 @@ class MainWindowTests : public QObject {
   void launch_without_network_shows_no_address();
   void status_lights_data();
   void status_lights();
+  void address_note_data();
+  void address_note();
 
   void sign_up_page_data();
   void sign_up_page();
@@ -298,6 +301,85 @@ void MainWindowTests::launch_with_hurricane_then_pick_dyn_or_placeholder() {
   QCOMPARE(ui.password_lable->text(), QStringLiteral("Dynamic DNS key of hostname"));
 }
 
+void MainWindowTests::address_note_data() {
+  QTest::addColumn<QString>("printed");    // what the address program printed
+  QTest::addColumn<QString>("interface");  // the machine's one interface address
+  QTest::addColumn<QString>("address");    // what the address field shows
+  QTest::addColumn<QString>("note");       // under the address; "" for none
+  QTest::addColumn<QString>("light");      // the record light's words
+  const QString agree =
+      "asking\t1\nasking\t2\nanswer\t2\tusable\t31\t0\t203.0.113.7\n"
+      "answer\t1\tusable\t48\t0\t203.0.113.7\ntrusted\t203.0.113.7\t2\n";
+  const QString alone =
+      "answer\t1\tno-answer\t40\t22\t\nanswer\t2\ttimed-out\t4500\t\t\n"
+      "answer\t3\tusable\t48\t0\t203.0.113.7\nanswer\t4\tnot-an-address\t20\t0\t<html>\n"
+      "trusted\t203.0.113.7\t1\n";
+  const QString one_source =
+      "Only one address source confirmed this address; the others did not answer in time or "
+      "answered something unusable.";
+  const QString shared =
+      "This line shares its IPv4 address with other customers of the internet provider "
+      "(carrier-grade NAT). The hostname can point here, but connections from outside will "
+      "not arrive.";
+  const QString red = "The record does not point at this machine's address";
+
+  QTest::newRow("two sources agree") << agree << "192.168.1.5"
+                                     << "203.0.113.7" << "" << red;
+  QTest::newRow("one source alone") << alone << "192.168.1.5"
+                                    << "203.0.113.7" << one_source << red;
+  QTest::newRow("the sources disagree")
+      << "answer\t1\tusable\t48\t0\t203.0.113.7\nanswer\t2\tusable\t40\t0\t198.51.100.2\n"
+         "untrusted\tdisagree\n"
+      << "192.168.1.5"
+      << ""
+      << "The address sources disagree, so no public address is trusted and nothing is "
+         "compared or sent."
+      << red;
+  QTest::newRow("no source answered") << "untrusted\tnone\n"
+                                      << "192.168.1.5"
+                                      << ""
+                                      << "" << red;
+  QTest::newRow("an interface in 100.64.0.0/10")
+      << agree << "100.100.7.9"
+      << "203.0.113.7" << shared << red + "\n" + shared;
+  QTest::newRow("a source saw 100.64.0.0/10")
+      << "answer\t1\tshared\t48\t0\t100.64.12.1\nanswer\t2\tusable\t31\t0\t203.0.113.7\n"
+         "answer\t3\tusable\t31\t0\t203.0.113.7\ntrusted\t203.0.113.7\t2\n"
+      << "192.168.1.5"
+      << "203.0.113.7" << shared << red + "\n" + shared;
+  QTest::newRow("one source alone on a shared line")
+      << alone << "100.64.0.2"
+      << "203.0.113.7" << one_source + " " + shared << red + "\n" + shared;
+  // Whatever a program printed, only a usable address is taken.
+  QTest::newRow("a private address is never trusted") << "trusted\t192.168.1.2\t2\n"
+                                                      << "192.168.1.5"
+                                                      << ""
+                                                      << "" << red;
+}
+
+void MainWindowTests::address_note() {
+  QFETCH(QString, printed);
+  QFETCH(QString, interface);
+  QFETCH(QString, address);
+  QFETCH(QString, note);
+  QFETCH(QString, light);
+  const LocalAddresses none = replace_local_addresses(
+      [interface] { return QList<QHostAddress>{QHostAddress(interface)}; });
+  const auto restore = qScopeGuard([none] { replace_local_addresses(none); });
+  auto runner = std::make_unique<ScriptedRunner>();
+  runner->outputs.insert(public_address_fetch_line(), printed);
+  ViewController controller(std::move(runner));
+  load(controller);
+  const auto& ui = controller.outlets();
+
+  QCOMPARE(ui.real_ip->text(), address);
+  QCOMPARE(ui.address_note->isHidden(), note.isEmpty());
+  QCOMPARE(ui.address_note->text(), note);
+  QCOMPARE(ui.real_ip->accessibleDescription(), note);
+  QCOMPARE(ui.status_dot->toolTip(), light);
+  QCOMPARE(ui.status_dot->accessibleDescription(), light);
+}
+
 void MainWindowTests::launch_without_network_shows_no_address_data() {
   QTest::addColumn<QString>("agent");
   QTest::newRow("agent not loaded") << "\n";
@@ -406,7 +488,7 @@ void MainWindowTests::closing_during_a_command_stops_it() {
   Defaults::standard().set_string(keys::company, "DuckDNS");
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
   ViewController controller(std::move(runner));
   QMainWindow* window = controller.view();
   window->show();

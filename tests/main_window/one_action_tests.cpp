@@ -105,7 +105,7 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace() {
   AlertRecorder alerts;
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
   commands->outputs.insert(agent_check_line(HostProfile::current()), "x de.velmora.quorbit\n");
   ViewController controller(std::move(runner));
   QMainWindow* main_window = controller.view();
@@ -185,7 +185,7 @@ void OneActionTests::unreadable_password_keeps_update_from_running() {
   AlertRecorder alerts;
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
   ViewController controller(std::move(runner));
   controller.viewDidLoad();
   QCoro::waitFor(controller.viewDidAppear());
@@ -220,7 +220,7 @@ void OneActionTests::locked_store_holds_up_nothing() {
   store_.locked = true;
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
   ViewController controller(std::move(runner));
   controller.viewDidLoad();
   QCoro::waitFor(controller.viewDidAppear());

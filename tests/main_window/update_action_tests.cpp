@@ -122,7 +122,7 @@ void UpdateActionTests::update() {
   const std::optional<QString> line = update_command(company, kHost, "me", "pw", "7");
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert(public_address_fetch_line(), fetched);
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(fetched));
   if (line) commands->outputs.insert(*line, reply);
   commands->outputs.insert(dns_check_line(kHost), dns);
 
@@ -184,7 +184,7 @@ void UpdateActionTests::cloudflare_goes_through_its_api() {
   QFile::remove(script);
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText("home.example.org");

@@ -10,6 +10,7 @@
 
 #include "build_config.h"
 #include "exec/shell_quote.h"
+#include "probe/address_sources.h"
 #include "settings/provider_catalogue.h"
 #include "test_env.h"
 
@@ -67,8 +68,15 @@ QString tool_path(const QString& name) {
   return QString::fromUtf8(path).trimmed();
 }
 
+QStringList address_hosts() {
+  QStringList hosts;
+  for (const AddressSource& source : address_sources())
+    if (source.kind == AddressSource::Kind::Https) hosts << source.url.host();
+  return hosts;
+}
+
 QStringList provider_hosts() {
-  QStringList hosts{QUrl(QStringLiteral(QUORBIT_IP_SERVICE)).host()};
+  QStringList hosts = address_hosts();
   for (const Provider& provider : providers())
     if (provider.update_host) hosts << QString::fromLatin1(provider.update_host);
   return hosts;
@@ -104,8 +112,9 @@ std::unique_ptr<LocalProvider> start(const QString& root, const QByteArray& addr
   tls.setPrivateKey(key);
   tls.setPeerVerifyMode(QSslSocket::VerifyNone);
 
-  auto provider = std::make_unique<LocalProvider>(
-      QUrl(QStringLiteral(QUORBIT_IP_SERVICE)).host().toLatin1(), address);
+  QList<QByteArray> addresses;
+  for (const QString& host : address_hosts()) addresses << host.toLatin1();
+  auto provider = std::make_unique<LocalProvider>(addresses, address);
   if (!provider->listen(tls)) return nullptr;
 
   // Every host goes to the local server. The product's own lines carry their time limits;

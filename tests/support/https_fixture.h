@@ -20,11 +20,13 @@ bool make_certificates(const QString& folder, const QStringList& hosts);
 // Where bash finds a tool on the test's PATH.
 QString tool_path(const QString& name);
 
-// Every provider's update host and the address service's host.
+// The hosts of the HTTPS address sources.
+QStringList address_hosts();
+// Every provider's update host and the address services' hosts.
 QStringList provider_hosts();
 
 // Sets up everything under `root` and points the process environment (PATH, CURL_HOME,
-// CURL_CA_BUNDLE, no proxies) at it. The provider serves the address service's host with
+// CURL_CA_BUNDLE, no proxies) at it. The provider serves the address services' hosts with
 // `address` and every other host with its reply or responder. Null on failure, with the
 // reason in the log.
 std::unique_ptr<LocalProvider> start(const QString& root, const QByteArray& address,

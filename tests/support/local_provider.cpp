@@ -9,8 +9,12 @@ QByteArray LocalProvider::Request::header(const QByteArray& lower_case_name) con
   return {};
 }
 
-LocalProvider::LocalProvider(QByteArray address_host, QByteArray address)
-    : address_host_(std::move(address_host)), address_(std::move(address)) {
+bool LocalProvider::for_address(const Request& request) const {
+  return address_hosts_.contains(request.host.toLower());
+}
+
+LocalProvider::LocalProvider(QList<QByteArray> address_hosts, QByteArray address)
+    : address_hosts_(std::move(address_hosts)), address_(std::move(address)) {
   watch(server_);
   watch(server6_);
 }
@@ -95,8 +99,8 @@ void LocalProvider::serve(QSslSocket* socket) {
     received->clear();
 
     std::optional<Response> response;
-    if (request.host.toLower() == address_host_)
-      response = Response{200, address_};
+    if (for_address(request))
+      response = address_responder ? address_responder(request) : Response{200, address_};
     else if (responder)
       response = responder(request);
     else

@@ -33,10 +33,11 @@ class LocalProvider {
     QByteArray content_type = "text/plain";
   };
 
-  // Requests for this host get `address`; every other host gets `reply`, unless a
-  // responder is set. A responder that gives nothing leaves the request unanswered
-  // (the connection stays open), as a provider that never answers does.
-  LocalProvider(QByteArray address_host, QByteArray address);
+  // Requests for these hosts (the address services) get `address`, unless an address
+  // responder is set; every other host gets `reply`, unless a responder is set. A
+  // responder that gives nothing leaves the request unanswered (the connection stays
+  // open), as a provider that never answers does.
+  LocalProvider(QList<QByteArray> address_hosts, QByteArray address);
 
   // On 127.0.0.1 and on ::1, with the same port.
   bool listen(const QSslConfiguration& configuration);
@@ -49,6 +50,9 @@ class LocalProvider {
 
   QByteArray reply;
   std::function<std::optional<Response>(const Request&)> responder;
+  std::function<std::optional<Response>(const Request&)> address_responder;
+  // Whether a request went to one of the address services.
+  bool for_address(const Request& request) const;
   QList<Request> requests;
   // Connections that reached the TLS handshake, whatever became of them.
   int handshakes = 0;
@@ -62,7 +66,7 @@ class LocalProvider {
 
   QSslServer server_;
   QSslServer server6_;
-  QByteArray address_host_;
+  QList<QByteArray> address_hosts_;
   QByteArray address_;
   QList<QPointer<QSslSocket>> held_;
 };

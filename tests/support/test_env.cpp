@@ -1,5 +1,7 @@
 #include "test_env.h"
 
+#include "probe/address_sources.h"
+
 #include <qcoro/qcorosignal.h>
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,9 @@ QString isolate() {
     // own private bus and keyring says so with QUORBIT_KEEP_BUS=1.
     if (qgetenv("QUORBIT_KEEP_BUS") != "1")
       qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root + "/no-bus").toUtf8());
+    // The machine's own interfaces (a VPN in 100.64.0.0/10, say) say nothing about the
+    // line a test plays; a suite that plays a shared line says so.
+    replace_local_addresses([] { return QList<QHostAddress>{}; });
   }
   return folder->path();
 }
@@ -76,6 +81,11 @@ QStringList command_lines_holding(const QByteArray& text) {
     if (line.contains(text)) found << pid + ": " + QString::fromUtf8(line);
   }
   return found;
+}
+
+QString trusted_fetch(const QString& address) {
+  const QString trimmed = address.trimmed();
+  return trimmed.isEmpty() ? QString() : "trusted\t" + trimmed + "\t2\n";
 }
 
 }  // namespace test_env

@@ -28,6 +28,11 @@ int mode_of(const QString& path);
 // whose arguments hold `text`; what every user of the machine can read.
 QStringList command_lines_holding(const QByteArray& text);
 
+// What the address program prints when two sources agreed on `address` (blanks and line
+// feeds around it dropped); nothing for an empty address, as when the fetch printed
+// nothing at all.
+QString trusted_fetch(const QString& address);
+
 }  // namespace test_env
 
 // Answers command lines from a table and records what ran. A line with no entry

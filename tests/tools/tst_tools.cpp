@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "platform/localized.h"
 #include "test_env.h"
 #include "ui/action_gate.h"
+#include "probe/address_sources.h"
 #include "ui/tools.h"
 
 namespace {
@@ -78,6 +80,18 @@ QList<QStringList> tool_calls() {
   for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) calls << line.split('\t');
   return calls;
 }
+
+// Sets an environment variable for a scope.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const QByteArray& value) : name_(name) {
+    qputenv(name, value);
+  }
+  ~EnvironmentVariable() { qunsetenv(name_); }
+
+ private:
+  const char* name_;
+};
 
 }  // namespace
 
@@ -139,6 +153,7 @@ class TestTools : public QObject {
                                                              {"ping_bt", "Ping"},
                                                              {"dig_bt", "Dig"},
                                                              {"whois_bt", "Whois"},
+                                                             {"sources_bt", "Address sources"},
                                                              {"close_bt", "Close"}};
     for (const auto& [name, title] : buttons) {
       auto* button = view->findChild<QPushButton*>(name);
@@ -417,6 +432,92 @@ class TestTools : public QObject {
     // The stand-in ping itself is gone, not only the bash that started it.
     QCOMPARE(test_env::command_lines_holding("bin/ping"), QStringList());
     QVERIFY(alerts.shown.isEmpty());
+  }
+
+  // The sources' answers appear as they come: the first answer is on screen while the
+  // second source still hangs; then the one asked in its place, and the verdict.
+  void address_sources_show_each_answer_live() {
+    const QString hosts = qEnvironmentVariable("QUORBIT_STUB_HOSTS");
+    const QByteArray kept = test_env::read_file(hosts);
+    QVERIFY(test_env::write_file(hosts, kept + "myip.opendns.com\t-\thang\n"));
+    const auto restore = qScopeGuard([&] { test_env::write_file(hosts, kept); });
+    EnvironmentVariable curl_args("QUORBIT_CURL_ARGS", "/dev/null");
+    EnvironmentVariable curl_reply("QUORBIT_CURL_REPLY", "203.0.113.7");
+    SnapshotRecorder alerts;
+    Tools tools;
+    auto lookup = tools.address_sources();
+
+    QTRY_VERIFY_WITH_TIMEOUT(view_text(tools).contains("https://ifconfig.me/ip: 203.0.113.7"), 3000);
+    QVERIFY(!lookup.isReady());
+    QVERIFY(!view_text(tools).contains("Trusted"));
+    QTRY_VERIFY_WITH_TIMEOUT(lookup.isReady(), 12000);
+
+    QString text = view_text(tools);
+    text.replace(QRegularExpression("\\(\\d+ ms\\)"), "(… ms)");
+    QCOMPARE(text, QString("https://ifconfig.me/ip: asking…\n"
+                           "dig myip.opendns.com A @resolver1.opendns.com: asking…\n"
+                           "https://ifconfig.me/ip: 203.0.113.7 (… ms)\n"
+                           "dig myip.opendns.com A @resolver1.opendns.com: no answer within 4 s, "
+                           "passed over\n"
+                           "https://api.ipify.org: asking…\n"
+                           "https://api.ipify.org: 203.0.113.7 (… ms)\n"
+                           "\n"
+                           "Trusted address: 203.0.113.7, confirmed by two sources.\n"));
+    QVERIFY(alerts.shown.isEmpty());
+  }
+
+  // Why each source was passed over, in German too, and the shared line of this machine.
+  void address_sources_say_why_in_german() {
+    QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
+    const auto restore = qScopeGuard([] { remove_translations(); });
+    const QString hosts = qEnvironmentVariable("QUORBIT_STUB_HOSTS");
+    const QByteArray kept = test_env::read_file(hosts);
+    QVERIFY(test_env::write_file(hosts, kept + "myip.opendns.com\t100.64.1.2\n"
+                                             "whoami.cloudflare\t-\tunreachable\n"
+                                             "o-o.myaddr.l.google.com\t10.0.0.1\n"));
+    const auto restore_hosts = qScopeGuard([&] { test_env::write_file(hosts, kept); });
+    EnvironmentVariable curl_args("QUORBIT_CURL_ARGS", "/dev/null");
+    EnvironmentVariable curl_reply("QUORBIT_CURL_REPLY", "<html>busy</html>");
+    const LocalAddresses none = replace_local_addresses(
+        [] { return QList<QHostAddress>{QHostAddress("100.80.0.1")}; });
+    const auto restore_interfaces = qScopeGuard([none] { replace_local_addresses(none); });
+    Tools tools;
+    QCOMPARE(tools.view()->findChild<QPushButton*>("sources_bt")->text(),
+             QString("Adressquellen"));
+    QCoro::waitFor(tools.address_sources());
+
+    QStringList lines = view_text(tools).split('\n');
+    for (QString& line : lines) line.replace(QRegularExpression("\\(\\d+ ms\\)"), "(… ms)");
+    // Two sources at a time: the order within a pair depends on which ends first.
+    std::sort(lines.begin(), lines.end());
+    QStringList expected{
+        "",
+        "",
+        "",
+        "Diese Leitung teilt ihre IPv4-Adresse mit anderen Kunden des Internetanbieters "
+        "(Carrier-Grade-NAT). Der Hostname kann hierher zeigen, aber Verbindungen von außen "
+        "kommen nicht an.",
+        "Keiner Adresse wird vertraut: keine Quelle gab eine brauchbare Antwort.",
+        "dig myip.opendns.com A @resolver1.opendns.com: 100.64.1.2 ist eine geteilte Adresse "
+        "(Carrier-Grade-NAT), übergangen (… ms)",
+        "dig myip.opendns.com A @resolver1.opendns.com: wird gefragt …",
+        "dig o-o.myaddr.l.google.com TXT @ns1.google.com: 10.0.0.1 ist eine private Adresse, "
+        "übergangen (… ms)",
+        "dig o-o.myaddr.l.google.com TXT @ns1.google.com: wird gefragt …",
+        "dig whoami.cloudflare TXT CH @1.1.1.1: mit Exit-Status 9 gescheitert, übergangen (… ms)",
+        "dig whoami.cloudflare TXT CH @1.1.1.1: wird gefragt …",
+        "https://api.ipify.org: die Antwort „<html>busy</html>“ ist nicht genau eine "
+        "IPv4-Adresse, übergangen (… ms)",
+        "https://api.ipify.org: wird gefragt …",
+        "https://ifconfig.me/ip: die Antwort „<html>busy</html>“ ist nicht genau eine "
+        "IPv4-Adresse, übergangen (… ms)",
+        "https://ifconfig.me/ip: wird gefragt …",
+        "https://ipv4.icanhazip.com: die Antwort „<html>busy</html>“ ist nicht genau eine "
+        "IPv4-Adresse, übergangen (… ms)",
+        "https://ipv4.icanhazip.com: wird gefragt …",
+    };
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(lines, expected);
   }
 
   void german_texts() {

@@ -463,9 +463,6 @@ void UpdateCommandTest::shared_lines_data() {
   QTest::addColumn<QString>("expected");
   HostProfile::Environment environment;
   environment.home = "/home/alice";
-  QTest::newRow("address fetch") << public_address_fetch_line()
-                                 << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
-                                    "'Quorbit/1.0.0 quorbit@velmora.de' 'https://ifconfig.me/ip'";
   QTest::newRow("DNS check") << dns_check_line("home.example.org; it's")
                              << "check=$( dig +short 'home.example.org; it'\\''s' ); echo "
                                 "\"$check\"";
