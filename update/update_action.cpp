@@ -38,8 +38,9 @@ QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& 
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company) {
   UpdateOutcome outcome;
-  outcome.address_fetch = co_await fetch_public_address(runner);
-  outcome.address = outcome.address_fetch.address;
+  const AddressFetch fetch = co_await fetch_public_address(runner);
+  outcome.address_fetch = fetch;
+  outcome.address = fetch.address;
   if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
   const QString provider = company.value_or(QString());
   if (provider == QLatin1String("CloudFlare"))

@@ -224,13 +224,21 @@ void FullUpdateTest::update_reaches_the_provider() {
   const QString fetch =
       "GET " + address_service_.path() + " host=" + address_service_.host() + " authorization=";
   QVERIFY2(!provider_->requests.isEmpty(), qPrintable(provider_->problems.join("; ")));
-  QCOMPARE(describe(provider_->requests), QStringList({fetch, request}));
+  // The address sources first (the first one among them), then the provider's request.
+  QList<LocalProvider::Request> fetches, updates;
+  for (const LocalProvider::Request& sent : provider_->requests)
+    (provider_->for_address(sent) ? fetches : updates) << sent;
+  QVERIFY(describe(fetches).contains(fetch));
+  QCOMPARE(describe(updates), QStringList({request}));
 
   QCOMPARE(controller.outlets().status_dot->property("light").toString(), light);
   QCOMPARE(alerts.shown.size(), alert ? 1 : 0);
   if (alert) QCOMPARE(alerts.shown.first().message, QString("Uh Oh! An error has occured."));
-  QCOMPARE(test_env::read_file(dig_log_),
-           dns_checked ? ("dig\t+short\t" + hostname + '\n').toUtf8() : QByteArray());
+  // The DNS check's own call; the address sources ask dig too, for other names.
+  QByteArray checks;
+  for (const QByteArray& call : test_env::read_file(dig_log_).split('\n'))
+    if (call.endsWith('\t' + hostname.toUtf8())) checks += call + '\n';
+  QCOMPARE(checks, dns_checked ? ("dig\t+short\t" + hostname + '\n').toUtf8() : QByteArray());
 
   // The agent script holds exactly the line, private to the user, and repeats the request
   // when run the way the agent runs it.
@@ -241,7 +249,7 @@ void FullUpdateTest::update_reaches_the_provider() {
   StreamingRunner runner(nullptr);
   QCoro::waitFor(runner.run_command("/bin/bash " + shell_quote(script_)));
   QCOMPARE(runner.cmd_result(), QString::fromLatin1(reply));
-  QCOMPARE(provider_->requests.size(), 3);
+  QCOMPARE(provider_->requests.size(), fetches.size() + 2);
   QCOMPARE(describe(provider_->requests.last()), request);
 }
 
@@ -259,7 +267,8 @@ void FullUpdateTest::update_refuses_a_provider_whose_certificate_is_not_trusted(
   ViewController controller;
   update_with(controller, "quorbit-home", "", "7f3c2e1a");
 
-  QCOMPARE(provider_->handshakes, 2);  // the fetch and the request both reached the server
+  // The three web address sources and the request all reached the server.
+  QCOMPARE(provider_->handshakes, 4);
   QCOMPARE(describe(provider_->requests), QStringList());
   // No address was fetched, so even a hostname that resolves cannot confirm the update.
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),

@@ -381,8 +381,10 @@ void RequestsTest::requests_name_quorbit() {
   QFETCH(QString, line);
   CapturingRunner runner;
   QCoro::waitFor(runner.run_command(line));
-  QCOMPARE(provider_->requests.size(), 1);
-  QCOMPARE(provider_->requests.first().user_agent, QByteArray("Quorbit/1.0.0 quorbit@velmora.de"));
+  // The address fetch asks web sources until two agree: each request names us.
+  QVERIFY(!provider_->requests.isEmpty());
+  for (const LocalProvider::Request& request : provider_->requests)
+    QCOMPARE(request.user_agent, QByteArray("Quorbit/1.0.0 quorbit@velmora.de"));
 }
 
 // The provider takes the request and never answers: curl gives up after its total limit
