@@ -47,8 +47,7 @@ std::optional<AddressSource> parse_dns(const QString& entry) {
     }
   }
   if (!plain_name(source.server) || !plain_name(source.name)) return std::nullopt;
-  if (source.type != QLatin1String("A") && source.type != QLatin1String("TXT"))
-    return std::nullopt;
+  if (source.type != QLatin1String("A") && source.type != QLatin1String("TXT")) return std::nullopt;
   if (source.dns_class != QLatin1String("IN") && source.dns_class != QLatin1String("CH"))
     return std::nullopt;
   return source;
@@ -247,7 +246,8 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
                "    for ((i = 1; i < next; i++)); do\n"
                "      [[ -z ${ended[i]} ]] || continue\n"
                "      status= answer=\n"
-               "      if [[ -f $dir/$i.end ]] && status=$(<\"$dir/$i.end\") && [[ -n $status ]]; then\n"
+               "      if [[ -f $dir/$i.end ]] && status=$(<\"$dir/$i.end\") && [[ -n $status ]]; "
+               "then\n"
                "        answer=$(head -c 1024 \"$dir/$i\")\n"
                "        while [[ $answer == *[$'\\r\\n'] ]]; do answer=${answer%?}; done\n"
                "        if [[ ${txt[i]} == 1 && $answer == \\\"*\\\" ]]; then "

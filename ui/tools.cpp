@@ -46,8 +46,7 @@ QString source_event_text(const QString& line, const QList<AddressSource>& sourc
       case AnswerVerdict::Usable:
         return Quorbit::tr("%1: %2 (%3 ms)").arg(source, answer->text, time);
       case AnswerVerdict::Shared:
-        return Quorbit::tr(
-                   "%1: %2 is a shared address (carrier-grade NAT), passed over (%3 ms)")
+        return Quorbit::tr("%1: %2 is a shared address (carrier-grade NAT), passed over (%3 ms)")
             .arg(source, answer->text, time);
       case AnswerVerdict::Private:
         return Quorbit::tr("%1: %2 is a private address, passed over (%3 ms)")
@@ -56,8 +55,9 @@ QString source_event_text(const QString& line, const QList<AddressSource>& sourc
         return Quorbit::tr("%1: %2 is not a public address, passed over (%3 ms)")
             .arg(source, answer->text, time);
       case AnswerVerdict::NotAnAddress:
-        return Quorbit::tr("%1: the answer \u201c%2\u201d is not one IPv4 address, passed over "
-                         "(%3 ms)")
+        return Quorbit::tr(
+                   "%1: the answer \u201c%2\u201d is not one IPv4 address, passed over "
+                   "(%3 ms)")
             .arg(source, answer->text, time);
       case AnswerVerdict::NoAnswer:
         if (answer->exit_status.value_or(0) != 0)

@@ -115,8 +115,7 @@ QString agent_line(const Credentials& credentials, const QString& zone_id,
   // checked here once more with the same check, so that no request can carry anything but
   // a usable IPv4 address: run without the runner, or after a failed fetch, this line
   // sends nothing at all.
-  const QString check =
-      ipv4_check_function() + "; ipv4_verdict \"${QUORBIT_PUBLIC_ADDRESS-}\"";
+  const QString check = ipv4_check_function() + "; ipv4_verdict \"${QUORBIT_PUBLIC_ADDRESS-}\"";
   const QString body = "printf -v body '{\"content\":\"%s\"}' \"$QUORBIT_PUBLIC_ADDRESS\"";
   const QString patch = curl_options() +
                         " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\" " +

@@ -20,11 +20,11 @@ struct FormValues {
 
 struct UpdateOutcome {
   Light light = Light::Red;
-  bool alert = false;      // the failure alert must be shown
-  QString address;         // the public address fetched, "" when none came
+  bool alert = false;          // the failure alert must be shown
+  QString address;             // the public address fetched, "" when none came
   AddressFetch address_fetch;  // how it came: the sources' answers, how many confirmed it
-  bool requested = false;  // the provider's line ran
-  QString reply;           // what the provider printed, "" when nothing came back
+  bool requested = false;      // the provider's line ran
+  QString reply;               // what the provider printed, "" when nothing came back
   ReplyJudgement judgement;
   QString alert_text;  // the failure alert's informative text, translated
 };

@@ -280,8 +280,8 @@ void AgentRunnerTest::address_sources_decide_data() {
       "{\"content\":\"%1\"}";
 
   QTest::newRow("the first source hangs: the agent still runs")
-      << QList<QByteArray>{"hang", a, a} << false
-      << sent_line(a, "good " + a, "success") << kRequest;
+      << QList<QByteArray>{"hang", a, a} << false << sent_line(a, "good " + a, "success")
+      << kRequest;
   QTest::newRow("an HTML page is never the address")
       << QList<QByteArray>{"<html>" + b + "</html>", a, a} << false
       << sent_line(a, "good " + a, "success") << kRequest;
@@ -289,8 +289,7 @@ void AgentRunnerTest::address_sources_decide_data() {
       << QList<QByteArray>{"192.168.0.9", "100.64.0.9", a, a} << false
       << sent_line(a, "good " + a, "success") << kRequest;
   QTest::newRow("two disagree: the third decides")
-      << QList<QByteArray>{b, a, a} << false << sent_line(a, "good " + a, "success")
-      << kRequest;
+      << QList<QByteArray>{b, a, a} << false << sent_line(a, "good " + a, "success") << kRequest;
   QTest::newRow("two disagree and no third agrees: nothing is sent")
       << QList<QByteArray>{b, a, "fail", "fail", "fail", "fail"} << false
       << "not sent: the address sources disagree, so no public address is trusted\n"
@@ -303,8 +302,8 @@ void AgentRunnerTest::address_sources_decide_data() {
       << QList<QByteArray>{"fail", "", "fail", "fail", a, "fail"} << false
       << sent_line(a, "good " + a, "success") << kRequest;
   QTest::newRow("CloudFlare: the trusted address goes into the PATCH")
-      << QList<QByteArray>{a, a} << true
-      << sent_line(a, "{\"success\":true}", "success") << patch.arg(QString(a));
+      << QList<QByteArray>{a, a} << true << sent_line(a, "{\"success\":true}", "success")
+      << patch.arg(QString(a));
   QTest::newRow("CloudFlare: a failed fetch sends no request at all")
       << QList<QByteArray>{"fail", "fail", "fail", "fail", "fail", "fail"} << true
       << "not sent: no public address came from the address sources\n"
@@ -348,8 +347,7 @@ void AgentRunnerTest::address_sources_decide() {
   };
   provider_->responder = [](const LocalProvider::Request& request) {
     if (request.host == "api.cloudflare.com")
-      return std::optional(
-          LocalProvider::Response{200, "{\"success\":true}", "application/json"});
+      return std::optional(LocalProvider::Response{200, "{\"success\":true}", "application/json"});
     return std::optional(LocalProvider::Response{200, "good 203.0.113.7"});
   };
   if (cloudflare)

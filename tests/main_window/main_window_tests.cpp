@@ -2,8 +2,8 @@
 // sign-up button and the password field.
 #include <QApplication>
 #include <QDesktopServices>
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "agent/agent_lines.h"
@@ -324,7 +324,8 @@ void MainWindowTests::address_note_data() {
   const QString red = "The record does not point at this machine's address";
 
   QTest::newRow("two sources agree") << agree << "192.168.1.5"
-                                     << "203.0.113.7" << "" << red;
+                                     << "203.0.113.7"
+                                     << "" << red;
   QTest::newRow("one source alone") << alone << "192.168.1.5"
                                     << "203.0.113.7" << one_source << red;
   QTest::newRow("the sources disagree")
@@ -339,9 +340,8 @@ void MainWindowTests::address_note_data() {
                                       << "192.168.1.5"
                                       << ""
                                       << "" << red;
-  QTest::newRow("an interface in 100.64.0.0/10")
-      << agree << "100.100.7.9"
-      << "203.0.113.7" << shared << red + "\n" + shared;
+  QTest::newRow("an interface in 100.64.0.0/10") << agree << "100.100.7.9"
+                                                 << "203.0.113.7" << shared << red + "\n" + shared;
   QTest::newRow("a source saw 100.64.0.0/10")
       << "answer\t1\tshared\t48\t0\t100.64.12.1\nanswer\t2\tusable\t31\t0\t203.0.113.7\n"
          "answer\t3\tusable\t31\t0\t203.0.113.7\ntrusted\t203.0.113.7\t2\n"
@@ -363,8 +363,8 @@ void MainWindowTests::address_note() {
   QFETCH(QString, address);
   QFETCH(QString, note);
   QFETCH(QString, light);
-  const LocalAddresses none = replace_local_addresses(
-      [interface] { return QList<QHostAddress>{QHostAddress(interface)}; });
+  const LocalAddresses none =
+      replace_local_addresses([interface] { return QList<QHostAddress>{QHostAddress(interface)}; });
   const auto restore = qScopeGuard([none] { replace_local_addresses(none); });
   auto runner = std::make_unique<ScriptedRunner>();
   runner->outputs.insert(public_address_fetch_line(), printed);

@@ -22,12 +22,9 @@ const Behaviour kFail = "fail";
 
 // The built-in list, by what each source is; the tests expect this order.
 const QStringList kSourceEntries = {
-    "https://ifconfig.me/ip",
-    "dns://resolver1.opendns.com/myip.opendns.com?type=A",
-    "https://api.ipify.org",
-    "dns://1.1.1.1/whoami.cloudflare?type=TXT;class=CH",
-    "https://ipv4.icanhazip.com",
-    "dns://ns1.google.com/o-o.myaddr.l.google.com?type=TXT",
+    "https://ifconfig.me/ip",     "dns://resolver1.opendns.com/myip.opendns.com?type=A",
+    "https://api.ipify.org",      "dns://1.1.1.1/whoami.cloudflare?type=TXT;class=CH",
+    "https://ipv4.icanhazip.com", "dns://ns1.google.com/o-o.myaddr.l.google.com?type=TXT",
 };
 const QList<QByteArray> kWebHosts = {"ifconfig.me", "api.ipify.org", "ipv4.icanhazip.com"};
 const QList<QByteArray> kDnsNames = {"myip.opendns.com", "whoami.cloudflare",
@@ -49,8 +46,8 @@ QByteArray bash(const QString& script, const QStringList& arguments = {}) {
   QStringList words;
   for (const QString& argument : arguments) words << shell_quote(argument);
   StreamingRunner runner(nullptr);
-  QCoro::waitFor(runner.run_command(
-      "set -- " + words.join(' ') + "\n" + script, std::chrono::seconds(30)));
+  QCoro::waitFor(
+      runner.run_command("set -- " + words.join(' ') + "\n" + script, std::chrono::seconds(30)));
   return runner.last_output().toUtf8();
 }
 
@@ -139,29 +136,38 @@ void AddressSourcesTest::built_in_list() {
   QCOMPARE(entries, kSourceEntries);
   QStringList labels;
   for (const AddressSource& source : address_sources()) labels << source.label();
-  QCOMPARE(labels, QStringList({"https://ifconfig.me/ip",
-                                "dig myip.opendns.com A @resolver1.opendns.com",
-                                "https://api.ipify.org", "dig whoami.cloudflare TXT CH @1.1.1.1",
-                                "https://ipv4.icanhazip.com",
-                                "dig o-o.myaddr.l.google.com TXT @ns1.google.com"}));
+  QCOMPARE(labels,
+           QStringList({"https://ifconfig.me/ip", "dig myip.opendns.com A @resolver1.opendns.com",
+                        "https://api.ipify.org", "dig whoami.cloudflare TXT CH @1.1.1.1",
+                        "https://ipv4.icanhazip.com",
+                        "dig o-o.myaddr.l.google.com TXT @ns1.google.com"}));
 }
 
 void AddressSourcesTest::entries_data() {
   QTest::addColumn<QString>("entry");
   QTest::addColumn<QString>("label");  // empty: refused
-  QTest::newRow("web service") << "https://example.net/ip" << "https://example.net/ip";
+  QTest::newRow("web service") << "https://example.net/ip"
+                               << "https://example.net/ip";
   QTest::newRow("DNS, type and class in any case")
-      << "dns://192.0.2.53/me.example?CLASS=ch;Type=txt" << "dig me.example TXT CH @192.0.2.53";
+      << "dns://192.0.2.53/me.example?CLASS=ch;Type=txt"
+      << "dig me.example TXT CH @192.0.2.53";
   QTest::newRow("DNS, A in IN by default") << "dns://ns.example/me.example"
                                            << "dig me.example A @ns.example";
-  QTest::newRow("plain HTTP") << "http://example.net/ip" << "";
-  QTest::newRow("credentials in the URL") << "https://user:pw@example.net/ip" << "";
+  QTest::newRow("plain HTTP") << "http://example.net/ip"
+                              << "";
+  QTest::newRow("credentials in the URL") << "https://user:pw@example.net/ip"
+                                          << "";
   QTest::newRow("record type dig cannot read as an address")
-      << "dns://ns.example/me.example?type=MX" << "";
-  QTest::newRow("unknown query element") << "dns://ns.example/me.example?type=A;x=1" << "";
-  QTest::newRow("shell in the name") << "dns://ns.example/me$(reboot).example" << "";
-  QTest::newRow("no server") << "dns:me.example" << "";
-  QTest::newRow("neither") << "ftp://example.net/ip" << "";
+      << "dns://ns.example/me.example?type=MX"
+      << "";
+  QTest::newRow("unknown query element") << "dns://ns.example/me.example?type=A;x=1"
+                                         << "";
+  QTest::newRow("shell in the name") << "dns://ns.example/me$(reboot).example"
+                                     << "";
+  QTest::newRow("no server") << "dns:me.example"
+                             << "";
+  QTest::newRow("neither") << "ftp://example.net/ip"
+                           << "";
 }
 
 void AddressSourcesTest::entries() {
@@ -174,22 +180,31 @@ void AddressSourcesTest::entries() {
 void AddressSourcesTest::sources_are_asked_as_written_data() {
   QTest::addColumn<int>("source");
   QTest::addColumn<QStringList>("arguments");
-  const QStringList curl{"curl", "-4", "-f", "-s", "-g", "--connect-timeout", "3",
-                         "--max-time", "4", "--max-filesize", "1024", "--user-agent",
+  const QStringList curl{"curl",
+                         "-4",
+                         "-f",
+                         "-s",
+                         "-g",
+                         "--connect-timeout",
+                         "3",
+                         "--max-time",
+                         "4",
+                         "--max-filesize",
+                         "1024",
+                         "--user-agent",
                          "Quorbit/1.0.0 quorbit@velmora.de"};
   const QStringList dig{"dig", "-4", "+short", "+time=3", "+tries=1"};
   QTest::newRow("ifconfig.me") << 1 << curl + QStringList{"https://ifconfig.me/ip"};
-  QTest::newRow("OpenDNS") << 2
-                           << dig + QStringList{"-c", "IN", "-t", "A", "@resolver1.opendns.com",
-                                                "myip.opendns.com"};
+  QTest::newRow("OpenDNS")
+      << 2
+      << dig + QStringList{"-c", "IN", "-t", "A", "@resolver1.opendns.com", "myip.opendns.com"};
   QTest::newRow("ipify") << 3 << curl + QStringList{"https://api.ipify.org"};
-  QTest::newRow("Cloudflare") << 4
-                              << dig + QStringList{"-c", "CH", "-t", "TXT", "@1.1.1.1",
-                                                   "whoami.cloudflare"};
+  QTest::newRow("Cloudflare") << 4 << dig + QStringList{"-c",  "CH",       "-t",
+                                                        "TXT", "@1.1.1.1", "whoami.cloudflare"};
   QTest::newRow("icanhazip") << 5 << curl + QStringList{"https://ipv4.icanhazip.com"};
-  QTest::newRow("Google") << 6
-                          << dig + QStringList{"-c", "IN", "-t", "TXT", "@ns1.google.com",
-                                               "o-o.myaddr.l.google.com"};
+  QTest::newRow("Google")
+      << 6
+      << dig + QStringList{"-c", "IN", "-t", "TXT", "@ns1.google.com", "o-o.myaddr.l.google.com"};
 }
 
 // What each tool receives, argument by argument (the stub curl and the stub dig record it).
@@ -254,8 +269,8 @@ void AddressSourcesTest::answers_are_checked_alike_data() {
                         << false;
   QTest::newRow("second line") << QByteArray("203.0.113.7\n198.51.100.23") << "not-an-address"
                                << false;
-  QTest::newRow("empty line between") << QByteArray("203.0.113.7\n\n1") << "not-an-address"
-                                      << false;
+  QTest::newRow("empty line between")
+      << QByteArray("203.0.113.7\n\n1") << "not-an-address" << false;
   QTest::newRow("blank after") << QByteArray("203.0.113.7 ") << "not-an-address" << false;
   QTest::newRow("blank before") << QByteArray(" 203.0.113.7") << "not-an-address" << false;
   QTest::newRow("octet over 255") << QByteArray("203.0.113.256") << "not-an-address" << false;
@@ -284,8 +299,7 @@ void AddressSourcesTest::answers_are_checked_alike() {
   };
   const std::optional<AddressSource> source = parse_address_source("https://api.ipify.org");
   QVERIFY(source);
-  const QByteArray printed =
-      bash(address_program_definitions({*source}) + "\naddress_sources", {});
+  const QByteArray printed = bash(address_program_definitions({*source}) + "\naddress_sources", {});
   const QList<QByteArray> lines = printed.split('\n');
   QCOMPARE(lines.value(0), QByteArray("asking\t1"));
   QVERIFY2(lines.value(1).startsWith("answer\t1\t" + verdict.toLatin1() + '\t'),
@@ -331,36 +345,22 @@ void AddressSourcesTest::sources_decide_data() {
       << Verdicts{{1, "usable"}, {2, "usable"}, {3, "usable"}} << 3000;
   QTest::newRow("all disagree: nothing is trusted")
       << QList<Behaviour>{a, b, "192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4"} << QString()
-      << 0 << true
-      << Verdicts{{1, "usable"},
-                  {2, "usable"},
-                  {3, "usable"},
-                  {4, "usable"},
-                  {5, "usable"},
-                  {6, "usable"}}
+      << 0 << true << Verdicts{{1, "usable"}, {2, "usable"}, {3, "usable"},
+                               {4, "usable"}, {5, "usable"}, {6, "usable"}}
       << 3000;
   QTest::newRow("one alone answers: it is used, confirmed once")
       << QList<Behaviour>{kFail, kFail, "", kFail, a, ""} << QString(a) << 1 << false
-      << Verdicts{{1, "no-answer"},
-                  {2, "no-answer"},
-                  {3, "no-answer"},
-                  {4, "no-answer"},
-                  {5, "usable"},
-                  {6, "no-answer"}}
+      << Verdicts{{1, "no-answer"}, {2, "no-answer"}, {3, "no-answer"},
+                  {4, "no-answer"}, {5, "usable"},    {6, "no-answer"}}
       << 3000;
   QTest::newRow("all fail") << QList<Behaviour>{kFail, kFail, kFail, kFail, kFail, kFail}
                             << QString() << 0 << false
-                            << Verdicts{{1, "no-answer"},
-                                        {2, "no-answer"},
-                                        {3, "no-answer"},
-                                        {4, "no-answer"},
-                                        {5, "no-answer"},
-                                        {6, "no-answer"}}
+                            << Verdicts{{1, "no-answer"}, {2, "no-answer"}, {3, "no-answer"},
+                                        {4, "no-answer"}, {5, "no-answer"}, {6, "no-answer"}}
                             << 3000;
   QTest::newRow("all hang: two rounds of two, within ten seconds")
       << QList<Behaviour>{kHang, kHang, kHang, kHang, kHang, kHang} << QString() << 0 << false
-      << Verdicts{{1, "timed-out"}, {2, "timed-out"}, {3, "timed-out"}, {4, "timed-out"}}
-      << 10500;
+      << Verdicts{{1, "timed-out"}, {2, "timed-out"}, {3, "timed-out"}, {4, "timed-out"}} << 10500;
   QTest::newRow("two hang, the next two agree")
       << QList<Behaviour>{kHang, kHang, a, a} << QString(a) << 2 << false
       << Verdicts{{1, "timed-out"}, {2, "timed-out"}, {3, "usable"}, {4, "usable"}} << 6500;
@@ -434,12 +434,14 @@ void AddressSourcesTest::agent_line_sends_only_a_usable_address() {
   QStringList bodies;
   for (const LocalProvider::Request& request : provider_->requests)
     bodies << QString::fromUtf8(request.method + ' ' + request.host + ' ' + request.body);
-  QCOMPARE(bodies, sent.isEmpty() ? QStringList() : QStringList{"PATCH api.cloudflare.com " + sent});
+  QCOMPARE(bodies,
+           sent.isEmpty() ? QStringList() : QStringList{"PATCH api.cloudflare.com " + sent});
 }
 
 void AddressSourcesTest::local_interfaces() {
-  const LocalAddresses real = replace_local_addresses(
-      [] { return QList<QHostAddress>{QHostAddress("127.0.0.1"), QHostAddress("192.168.1.5")}; });
+  const LocalAddresses real = replace_local_addresses([] {
+    return QList<QHostAddress>{QHostAddress("127.0.0.1"), QHostAddress("192.168.1.5")};
+  });
   QVERIFY(!local_interface_shared());
   replace_local_addresses([] {
     return QList<QHostAddress>{QHostAddress("127.0.0.1"), QHostAddress("100.72.14.3")};

@@ -21,9 +21,9 @@
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "probe/address_sources.h"
 #include "test_env.h"
 #include "ui/action_gate.h"
-#include "probe/address_sources.h"
 #include "ui/tools.h"
 
 namespace {
@@ -447,7 +447,8 @@ class TestTools : public QObject {
     Tools tools;
     auto lookup = tools.address_sources();
 
-    QTRY_VERIFY_WITH_TIMEOUT(view_text(tools).contains("https://ifconfig.me/ip: 203.0.113.7"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(view_text(tools).contains("https://ifconfig.me/ip: 203.0.113.7"),
+                             3000);
     QVERIFY(!lookup.isReady());
     QVERIFY(!view_text(tools).contains("Trusted"));
     QTRY_VERIFY_WITH_TIMEOUT(lookup.isReady(), 12000);
@@ -473,17 +474,16 @@ class TestTools : public QObject {
     const QString hosts = qEnvironmentVariable("QUORBIT_STUB_HOSTS");
     const QByteArray kept = test_env::read_file(hosts);
     QVERIFY(test_env::write_file(hosts, kept + "myip.opendns.com\t100.64.1.2\n"
-                                             "whoami.cloudflare\t-\tunreachable\n"
-                                             "o-o.myaddr.l.google.com\t10.0.0.1\n"));
+                                               "whoami.cloudflare\t-\tunreachable\n"
+                                               "o-o.myaddr.l.google.com\t10.0.0.1\n"));
     const auto restore_hosts = qScopeGuard([&] { test_env::write_file(hosts, kept); });
     EnvironmentVariable curl_args("QUORBIT_CURL_ARGS", "/dev/null");
     EnvironmentVariable curl_reply("QUORBIT_CURL_REPLY", "<html>busy</html>");
-    const LocalAddresses none = replace_local_addresses(
-        [] { return QList<QHostAddress>{QHostAddress("100.80.0.1")}; });
+    const LocalAddresses none =
+        replace_local_addresses([] { return QList<QHostAddress>{QHostAddress("100.80.0.1")}; });
     const auto restore_interfaces = qScopeGuard([none] { replace_local_addresses(none); });
     Tools tools;
-    QCOMPARE(tools.view()->findChild<QPushButton*>("sources_bt")->text(),
-             QString("Adressquellen"));
+    QCOMPARE(tools.view()->findChild<QPushButton*>("sources_bt")->text(), QString("Adressquellen"));
     QCoro::waitFor(tools.address_sources());
 
     QStringList lines = view_text(tools).split('\n');
