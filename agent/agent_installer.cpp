@@ -6,6 +6,7 @@
 #include <QtNumeric>
 
 #include "agent/agent_lines.h"
+#include "agent/agent_notices.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
@@ -102,12 +103,13 @@ const char* daemon_alert(DaemonResult result) {
 }
 
 QString agent_runner_text(const HostProfile& profile, const QString& template_text) {
-  const QHash<QString, QString> values = {
+  QHash<QString, QString> values = {
       {QStringLiteral("AGENT_SCRIPT"), shell_quote(profile.agent_script_path())},
       {QStringLiteral("AGENT_STATE"), shell_quote(profile.agent_state_path())},
       {QStringLiteral("ADDRESS_SOURCES"), address_program_definitions()},
       {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
   };
+  values.insert(notice_runner_values(profile));
   // One pass, so that a filled-in value is never read as a placeholder itself.
   QString text;
   qsizetype at = 0;

@@ -11,12 +11,13 @@
 #include "platform/termination_signals.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
+#include "ui/history.h"
 #include "ui/tools.h"
 #include "ui/view_controller.h"
 
 namespace {
 
-// A window without the menu bar still answers the menu's keys, so Quit, Tools and About
+// A window without the menu bar still answers the menu's keys, so Quit, Tools, History and About
 // work from whichever window has the focus, also once the main window is closed. The
 // keys are the main window's own, as its interface file gives them.
 void add_menu_shortcuts(QWidget* window, AppDelegate& delegate) {
@@ -37,6 +38,8 @@ void add_menu_shortcuts(QWidget* window, AppDelegate& delegate) {
                      Qt::QueuedConnection);
   if (QAction* action = add("tools_action"))
     QObject::connect(action, &QAction::triggered, &delegate, &AppDelegate::show_tools);
+  if (QAction* action = add("history_action"))
+    QObject::connect(action, &QAction::triggered, &delegate, &AppDelegate::show_history);
   if (QAction* action = add("about_action"))
     QObject::connect(action, &QAction::triggered, &delegate, &AppDelegate::show_about);
 }
@@ -87,6 +90,7 @@ void AppDelegate::quit() {
 AppDelegate::~AppDelegate() {
   delete tools_.data();
   delete about_.data();
+  delete history_.data();
   delete view_controller_;
 }
 
@@ -98,6 +102,8 @@ void AppDelegate::start(ViewController* controller) {
     connect(action, &QAction::triggered, this, &AppDelegate::show_about);
   if (auto* action = window->findChild<QAction*>("tools_action"))
     connect(action, &QAction::triggered, this, &AppDelegate::show_tools);
+  if (auto* action = window->findChild<QAction*>("history_action"))
+    connect(action, &QAction::triggered, this, &AppDelegate::show_history);
   if (auto* action = window->findChild<QAction*>("quit_action"))
     connect(action, &QAction::triggered, this, &AppDelegate::quit, Qt::QueuedConnection);
   // The window shows at once in its stored state; what needs the network or the secret
@@ -121,3 +127,5 @@ void AppDelegate::applicationWillTerminate() {
 void AppDelegate::show_tools() { present(tools_, *this); }
 
 void AppDelegate::show_about() { present(about_, *this); }
+
+void AppDelegate::show_history() { present(history_, *this); }

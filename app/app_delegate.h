@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class About;
+class History;
 class Tools;
 class ViewController;
 
@@ -27,6 +28,7 @@ class AppDelegate : public QObject {
 
   void show_tools();
   void show_about();
+  void show_history();
   // Quits the normal way. A command that runs is ended first, and the app quits once its
   // action has wound up, so no child outlives it.
   void quit();
@@ -35,5 +37,6 @@ class AppDelegate : public QObject {
   ViewController* view_controller_ = nullptr;
   QPointer<Tools> tools_;
   QPointer<About> about_;
+  QPointer<History> history_;
   bool quit_pending_ = false;
 };

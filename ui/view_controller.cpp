@@ -1,5 +1,6 @@
 #include "ui/view_controller.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFormLayout>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "agent/agent_installer.h"
+#include "agent/agent_notices.h"
 #include "platform/alerts.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
@@ -23,6 +25,7 @@
 #include "ui/status_texts.h"
 #include "ui_MainWindow.h"
 #include "update/cloudflare_update.h"
+#include "update/history.h"
 #include "update/run_record.h"
 #include "update/update_action.h"
 #include "update/update_messages.h"
@@ -112,7 +115,7 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
               form.login_field,    form.password_lable, form.password_field, form.optional_lable,
               form.optional_field, form.interval_field, form.daemon_button,  form.real_ip,
               form.update_button,  form.status_text,    form.agent_run_text, form.password_note,
-              form.provider_note,  form.address_note};
+              form.provider_note,  form.address_note,   form.run_now_button, form.notify_check};
   hold_label_column(form.account_form);
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
@@ -148,6 +151,9 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
                            outlets_.optional_field, outlets_.interval_field})
     connect(field, &QLineEdit::returnPressed, this, [this] { update(); });
   connect(outlets_.daemon_button, &QPushButton::clicked, this, [this] { daemon(); });
+  connect(outlets_.run_now_button, &QPushButton::clicked, this, [this] { run_now(); });
+  outlets_.notify_check->setChecked(notifications_enabled(profile_));
+  connect(outlets_.notify_check, &QCheckBox::clicked, this, [this] { notify_changed(); });
   connect(outlets_.password_field, &QLineEdit::textEdited, this, [this] {
     password_changed_ = true;
     // What the user typed is the password now, whatever the store could not say.
@@ -169,6 +175,7 @@ void ViewController::busy_changed(bool busy) {
        std::initializer_list<QWidget*>{outlets_.company_selector, outlets_.create_account,
                                        outlets_.update_button, outlets_.daemon_button})
     if (control) control->setEnabled(!busy);
+  if (outlets_.run_now_button) outlets_.run_now_button->setEnabled(!busy && agent_installed_);
 }
 
 const QString& ViewController::cmd_result() const { return runner_->cmd_result(); }
@@ -378,6 +385,7 @@ QCoro::Task<> ViewController::refresh_status() {
   const Light agent = co_await agent_light(*runner_, profile_);
   if (ActionGate::shared().stopping()) co_return;
   show_light(outlets_.daemon_dot, agent, agent_light_text(agent));
+  agent_installed_ = agent == Light::Green;
   show_agent_run();
   outlets_.daemon_button->setText(localized(daemon_title(agent)));
   outlets_.daemon_button->setAccessibleName(outlets_.daemon_button->text());
@@ -399,6 +407,9 @@ QCoro::Task<> ViewController::update(QObject*) {
   show_address_note(outcome.address_fetch);
   show_light(outlets_.status_dot, outcome.light, dns_description(outcome.light, outcome.address));
   show_update_outcome(outcome);
+  if (outcome.requested)
+    record_window_update_in_history(profile_, QDateTime::currentDateTime(), outcome.address,
+                                    outcome.reply, outcome.judgement.verdict);
   show_agent_run();
   if (outcome.alert) run_alert(failure_alert(outcome.alert_text));
 }
@@ -416,6 +427,31 @@ QCoro::Task<> ViewController::daemon(QObject*) {
   }
   if (gate.stopping()) co_return;
   if (const char* alert = daemon_alert(result)) run_alert(failure_alert(localized(alert)));
+}
+
+QCoro::Task<> ViewController::run_now(QObject*) {
+  ActionGate& gate = ActionGate::shared();
+  if (gate.busy() || !agent_installed_) co_return;
+  const ActionGate::Hold hold(gate, this, *runner_);
+  bool ran = false;
+  {
+    const BusyCursor cursor;
+    ran = co_await run_agent_now(*runner_, profile_);
+  }
+  if (gate.stopping()) co_return;
+  show_agent_run();
+  if (!ran && outlets_.agent_run_text)
+    outlets_.agent_run_text->setText(
+        localized("The agent did not run. Install it again if this "
+                  "keeps happening."));
+}
+
+void ViewController::notify_changed(QObject*) {
+  QCheckBox* check = outlets_.notify_check;
+  if (!check) return;
+  if (set_notifications_enabled(profile_, check->isChecked())) return;
+  check->setChecked(notifications_enabled(profile_));
+  run_alert(failure_alert(localized("The setting could not be saved in the agent's folder.")));
 }
 
 QCoro::Task<> ViewController::store_password() {

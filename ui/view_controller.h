@@ -2,6 +2,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,10 @@ class ViewController : public QObject {
     QPointer<QLabel> provider_note;
     // Under the address: how far it is confirmed, and whether the line shares it.
     QPointer<QLabel> address_note;
+    // Beside the agent button: run the agent once now; under the agent's line: whether it
+    // may post desktop notifications.
+    QPointer<QPushButton> run_now_button;
+    QPointer<QCheckBox> notify_check;
   };
 
   // Whether the password field holds the account's password: the secret store may still be
@@ -85,6 +90,11 @@ class ViewController : public QObject {
   // Each action does nothing while any action of any window runs.
   QCoro::Task<> update(QObject* sender = nullptr);
   QCoro::Task<> daemon(QObject* sender = nullptr);
+  // Asks the service manager to run the installed agent now and shows its line when the
+  // run has ended. Does nothing while no agent is installed.
+  QCoro::Task<> run_now(QObject* sender = nullptr);
+  // Switches the agent's desktop notifications on or off, in the agent's own state.
+  void notify_changed(QObject* sender = nullptr);
 
  private:
   QCoro::Task<> read_stored_password();
@@ -112,4 +122,5 @@ class ViewController : public QObject {
   bool told_password_unsaved_ = false;
   // The line shares its IPv4 address with other customers (carrier-grade NAT).
   bool shared_line_ = false;
+  bool agent_installed_ = false;
 };

@@ -1,0 +1,195 @@
+#include "update/history.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+
+#include "platform/host_profile.h"
+
+namespace {
+
+using Kind = HistoryEvent::Kind;
+using Verdict = ReplyJudgement::Verdict;
+
+constexpr std::array<std::pair<Kind, const char*>, 6> kKinds = {{
+    {Kind::Accepted, "accepted"},
+    {Kind::Changed, "changed"},
+    {Kind::Recovered, "recovered"},
+    {Kind::Refused, "refused"},
+    {Kind::Waiting, "waiting"},
+    {Kind::Failing, "failing"},
+}};
+
+// The window's side of the run record's lock: every read-modify-write of the files beside
+// the record is made while holding it, so the runner never appends between our read and
+// our swap. Held for the scope; the record's own lock takes its place once it exists.
+class RecordLockSeam {
+ public:
+  explicit RecordLockSeam(const HostProfile&) {}
+};
+
+// A field stays within its column and its line whatever the provider sent.
+QString field(const QString& text) {
+  QString result = text.left(300);
+  for (QChar& c : result)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = ' ';
+  return result;
+}
+
+QByteArray line_of(const HistoryEvent& event) {
+  const QStringList fields = {
+      QString::number(event.time.toSecsSinceEpoch()),
+      event.from_window ? QStringLiteral("window") : QStringLiteral("agent"),
+      QString::fromLatin1(history_kind_word(event.kind)),
+      field(event.address),
+      field(event.previous),
+      field(event.reply),
+  };
+  return fields.join('\t').toUtf8() + '\n';
+}
+
+std::optional<HistoryEvent> event_of(const QByteArray& line) {
+  const QList<QByteArray> fields = line.split('\t');
+  if (fields.size() != 6) return std::nullopt;
+  bool whole = false;
+  const qint64 seconds = fields[0].toLongLong(&whole);
+  if (!whole || seconds <= 0) return std::nullopt;
+  HistoryEvent event;
+  event.time = QDateTime::fromSecsSinceEpoch(seconds);
+  event.from_window = fields[1] == "window";
+  bool known = false;
+  for (const auto& [kind, word] : kKinds)
+    if (fields[2] == word) {
+      event.kind = kind;
+      known = true;
+    }
+  if (!known) return std::nullopt;
+  event.address = QString::fromUtf8(fields[3]);
+  event.previous = QString::fromUtf8(fields[4]);
+  event.reply = QString::fromUtf8(fields[5]);
+  return event;
+}
+
+bool is_accepted(Kind kind) {
+  return kind == Kind::Accepted || kind == Kind::Changed || kind == Kind::Recovered;
+}
+
+}  // namespace
+
+const char* history_kind_word(HistoryEvent::Kind kind) {
+  for (const auto& [value, word] : kKinds)
+    if (value == kind) return word;
+  return "accepted";
+}
+
+QString history_path(const HostProfile& profile) {
+  return QFileInfo(profile.agent_state_path()).absolutePath() + "/quorbit-history";
+}
+
+QList<HistoryEvent> read_history(const HostProfile& profile) {
+  QFile file(history_path(profile));
+  QList<HistoryEvent> events;
+  if (!file.open(QIODevice::ReadOnly)) return events;
+  for (QByteArray line : file.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    if (const std::optional<HistoryEvent> event = event_of(line)) events << *event;
+  }
+  return events;
+}
+
+std::optional<HistoryEvent> window_history_event(const QList<HistoryEvent>& history,
+                                                 const QDateTime& time, const QString& address,
+                                                 const QString& reply, Verdict verdict) {
+  HistoryEvent event;
+  event.time = time;
+  event.from_window = true;
+  event.address = address;
+  event.reply = reply;
+  const std::optional<Kind> last =
+      history.isEmpty() ? std::nullopt : std::optional<Kind>(history.last().kind);
+  switch (verdict) {
+    case Verdict::Refusal:
+      event.kind = Kind::Refused;
+      break;
+    case Verdict::RetryLater:
+    case Verdict::Neither:
+      event.kind = Kind::Waiting;
+      break;
+    case Verdict::NoAnswer:
+      // One failure is no state of its own; the agent counts failures in a row.
+      return std::nullopt;
+    case Verdict::Success: {
+      if (address.isEmpty()) return std::nullopt;
+      QString accepted;
+      for (const HistoryEvent& earlier : history)
+        if (is_accepted(earlier.kind)) accepted = earlier.address;
+      if (accepted.isEmpty()) {
+        event.kind = Kind::Accepted;
+      } else if (accepted != address) {
+        event.kind = Kind::Changed;
+        event.previous = accepted;
+      } else if (last && !is_accepted(*last)) {
+        event.kind = Kind::Recovered;
+      } else {
+        return std::nullopt;
+      }
+      return event;
+    }
+  }
+  if (last == event.kind) return std::nullopt;
+  return event;
+}
+
+namespace {
+
+bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) {
+  const QString path = history_path(profile);
+  QFile existing(path);
+  QList<QByteArray> lines;
+  if (existing.open(QIODevice::ReadOnly)) {
+    lines = existing.readAll().split('\n');
+    existing.close();
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  }
+  const qint64 oldest_kept = event.time.toSecsSinceEpoch() - qint64(kHistoryDays) * 24 * 60 * 60;
+  qsizetype first_kept = std::max<qsizetype>(0, lines.size() - (kHistoryLines - 1));
+  while (first_kept < lines.size() &&
+         lines[first_kept].split('\t').first().toLongLong() < oldest_kept)
+    ++first_kept;
+  const QByteArray added = line_of(event);
+  if (first_kept == 0 && QFileInfo::exists(path)) {
+    // Nothing to drop: append, as the runner does.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    return file.write(added) == added.size();
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+    file.cancelWriting();
+    return false;
+  }
+  for (qsizetype i = first_kept; i < lines.size(); ++i) file.write(lines[i] + '\n');
+  file.write(added);
+  return file.commit();
+}
+
+}  // namespace
+
+bool append_history(const HostProfile& profile, const HistoryEvent& event) {
+  const RecordLockSeam lock(profile);
+  return append_holding_lock(profile, event);
+}
+
+bool record_window_update_in_history(const HostProfile& profile, const QDateTime& time,
+                                     const QString& address, const QString& reply,
+                                     Verdict verdict) {
+  const RecordLockSeam lock(profile);
+  const std::optional<HistoryEvent> event =
+      window_history_event(read_history(profile), time, address, reply, verdict);
+  if (!event) return true;
+  return append_holding_lock(profile, *event);
+}
