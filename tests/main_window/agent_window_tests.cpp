@@ -218,9 +218,11 @@ void AgentWindowTests::run_now_runs_the_agent_and_shows_its_line() {
 
   QFile::remove(log_);
   press(run_now);
-  QTRY_VERIFY_WITH_TIMEOUT(!ActionGate::shared().busy(), 20000);
-  QVERIFY(
-      test_env::read_file(log_).contains("systemctl\t--user\tstart\tde.velmora.quorbit.service\n"));
+  // The press lands a moment later, as a click does.
+  QTRY_VERIFY_WITH_TIMEOUT(test_env::read_file(log_).contains(
+                               "systemctl\t--user\tstart\tde.velmora.quorbit.service\n") &&
+                               !ActionGate::shared().busy(),
+                           20000);
   QCOMPARE(controller.outlets().agent_run_text->text(),
            QString("2027-01-15 10:00: 198.51.100.23 unchanged, the provider accepted it on "
                    "2027-01-15 09:00."));
@@ -233,7 +235,8 @@ void AgentWindowTests::run_now_says_when_the_agent_did_not_run() {
   QCoro::waitFor(controller.check_status());
   QTRY_VERIFY(controller.outlets().run_now_button->isEnabled());
   press(controller.outlets().run_now_button);
-  QTRY_VERIFY_WITH_TIMEOUT(!ActionGate::shared().busy(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      test_env::read_file(log_).contains("\tstart\t") && !ActionGate::shared().busy(), 20000);
   QCOMPARE(controller.outlets().agent_run_text->text(),
            QString("The agent did not run. Install it again if this keeps happening."));
 }
@@ -267,12 +270,13 @@ void AgentWindowTests::notify_switch_is_the_agents_own() {
              QString("Notify me about the background agent"));
     QVERIFY(check->isChecked());  // on until switched off
     press(check);
-    QVERIFY(!check->isChecked());
+    QTRY_VERIFY(!check->isChecked());
   }
   QCOMPARE(test_env::read_file(notify_setting_path(profile_)), QByteArray("notify=off\n"));
   ViewController again(std::make_unique<CapturingRunner>());
   QVERIFY(!again.outlets().notify_check->isChecked());
   press(again.outlets().notify_check);
+  QTRY_VERIFY(again.outlets().notify_check->isChecked());
   QCOMPARE(test_env::read_file(notify_setting_path(profile_)), QByteArray("notify=on\n"));
 }
 
