@@ -1,5 +1,6 @@
 // The application's life: which windows keep it running and what a normal quit tidies.
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@ class AppDelegateTests : public QObject {
   void initTestCase() { set_secure_store(&store_); }
   void tools_window_keeps_the_app_running();
   void normal_quit_removes_only_the_tools_hostname();
+  void history_opens_from_the_window_menu();
 
  private:
   MemorySecureStore store_;
@@ -68,6 +70,32 @@ void AppDelegateTests::normal_quit_removes_only_the_tools_hostname() {
   QVERIFY(!defaults.contains(keys::hostname_tools));
   QCOMPARE(defaults.string(keys::hostname), QStringLiteral("home.example.net"));
   QVERIFY(defaults.boolean(keys::supress));
+}
+
+void AppDelegateTests::history_opens_from_the_window_menu() {
+  Defaults::standard().set_boolean(keys::supress, true);
+  AppDelegate delegate;
+  delegate.start(new ViewController(std::make_unique<ScriptedRunner>()));
+  QMainWindow* main_window = delegate.view_controller()->view();
+  auto* window_menu = main_window->findChild<QMenu*>("window_menu");
+  QVERIFY(window_menu);
+  QAction* history_action = nullptr;
+  for (QAction* action : window_menu->actions())
+    if (action->text() == "History") history_action = action;
+  QVERIFY(history_action);
+  QCOMPARE(history_action->shortcut(), QKeySequence("Ctrl+Y"));
+  history_action->trigger();
+  QWidget* history = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != main_window && window->isVisible()) history = window;
+  QVERIFY(history);
+  QCOMPARE(history->windowTitle(), QString("History"));
+  // Its own key works from the history window too, like the menu's other keys.
+  auto* own = history->findChild<QAction*>("history_action");
+  QVERIFY(own);
+  QCOMPARE(own->shortcut(), QKeySequence("Ctrl+Y"));
+  history->close();
+  main_window->close();
 }
 
 QTEST_MAIN(AppDelegateTests)
