@@ -5,12 +5,12 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include "update/run_record.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "update/history.h"
+#include "update/run_record.h"
 
 namespace {
 
@@ -34,23 +34,25 @@ QString bash_text(const QString& text) {
   return word;
 }
 
-QString notice_function(const char* name, const char* title, const char* body) {
+QString notice_function(const char* name, const QString& title, const QString& body) {
   return QStringLiteral("notice_%1() {\n  title=%2\n  body=%3\n}")
-      .arg(QString::fromLatin1(name), bash_text(localized(title)), bash_text(localized(body)));
+      .arg(QString::fromLatin1(name), bash_text(title), bash_text(body));
 }
 
 QString notice_texts() {
   return QStringList{
-      notice_function("refused", "Quorbit stopped updating",
-                      "The provider refused the update (“%1”). Fix the credentials in Quorbit "
-                      "and update once; until then the agent sends nothing."),
-      notice_function("changed", "The public address changed",
-                      "%1 → %2: the provider accepted the new address."),
-      notice_function("failing", "Quorbit cannot update",
-                      "Three runs in a row found no public address or got no answer from the "
-                      "provider. The agent keeps trying."),
-      notice_function("waiting", "Quorbit is waiting",
-                      "The provider replied “%1”. The agent tries again in 30 minutes."),
+      notice_function("refused", Quorbit::tr("Quorbit stopped updating"),
+                      Quorbit::tr("The provider refused the update (“%1”). Fix the credentials "
+                                  "in Quorbit and update once; until then the agent sends "
+                                  "nothing.")),
+      notice_function("changed", Quorbit::tr("The public address changed"),
+                      Quorbit::tr("%1 → %2: the provider accepted the new address.")),
+      notice_function("failing", Quorbit::tr("Quorbit cannot update"),
+                      Quorbit::tr("Three runs in a row found no public address or got no "
+                                  "answer from the provider. The agent keeps trying.")),
+      notice_function("waiting", Quorbit::tr("Quorbit is waiting"),
+                      Quorbit::tr("The provider replied “%1”. The agent tries again in 30 "
+                                  "minutes.")),
   }
       .join('\n');
 }

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "update/run_record.h"
 #include "platform/bundle.h"
 #include "platform/localized.h"
 #include "ui/chart/address_chart.h"
 #include "ui/localize_widgets.h"
 #include "ui_History.h"
 #include "update/history.h"
+#include "update/run_record.h"
 
 namespace {
 
@@ -26,25 +26,25 @@ QString event_text(const HistoryEvent& event) {
   QString text;
   switch (event.kind) {
     case Kind::Accepted:
-      text = localized("Address accepted");
+      text = Quorbit::tr("Address accepted");
       break;
     case Kind::Changed:
-      text = localized("Address changed from %1").arg(event.previous);
+      text = Quorbit::tr("Address changed from %1").arg(event.previous);
       break;
     case Kind::Recovered:
-      text = localized("Working again");
+      text = Quorbit::tr("Working again");
       break;
     case Kind::Refused:
-      text = localized("Refused, the agent stopped");
+      text = Quorbit::tr("Refused, the agent stopped");
       break;
     case Kind::Waiting:
-      text = localized("Waiting, as the provider asked");
+      text = Quorbit::tr("Waiting, as the provider asked");
       break;
     case Kind::Failing:
-      text = localized("No address or no answer, runs in a row");
+      text = Quorbit::tr("No address or no answer, runs in a row");
       break;
   }
-  if (event.from_window) text += ' ' + localized("(update from the window)");
+  if (event.from_window) text += ' ' + Quorbit::tr("(update from the window)");
   return text;
 }
 
@@ -73,12 +73,11 @@ History::History(QObject* parent)
   history_table = interface.history_table;
   for (int column = 0; column < history_table->columnCount(); ++column)
     if (QTableWidgetItem* header = history_table->horizontalHeaderItem(column))
-      header->setText(localized(header->text()));
+      header->setText(localized_in("History", header->text()));
   history_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   history_table->horizontalHeader()->setStretchLastSection(true);
   connect(interface.close_bt, &QPushButton::clicked, view_, &QWidget::close);
-  localize_widgets(view_);
-  view_->setWindowTitle(localized(view_->windowTitle()));
+  localize_widgets(view_, "History");
   view_->installEventFilter(this);
   reload();
 }
@@ -106,19 +105,19 @@ void History::reload() {
     if (event.kind == Kind::Changed) ++changes;
   const std::optional<AgentState> state = read_agent_state(profile_);
   QString summary = events.isEmpty()
-                        ? localized("Nothing has happened yet.")
-                        : localized("Since %1: %2 address changes.")
+                        ? Quorbit::tr("Nothing has happened yet.")
+                        : Quorbit::tr("Since %1: %2 address changes.")
                               .arg(when(events.first().time), QString::number(changes));
   if (state && !state->from_window)
-    summary += ' ' + localized("The agent last ran on %1.").arg(when(state->time));
+    summary += ' ' + Quorbit::tr("The agent last ran on %1.").arg(when(state->time));
   summary_text->setText(summary);
 
   // What the chart shows, in words, for those who cannot see it.
   QStringList held;
   for (const HistoryEvent& event : events)
     if (!event.address.isEmpty() && (event.kind == Kind::Accepted || event.kind == Kind::Changed))
-      held << localized("%1 from %2").arg(event.address, when(event.time));
-  show_chart(held.isEmpty() ? localized("No address recorded yet.")
+      held << Quorbit::tr("%1 from %2").arg(event.address, when(event.time));
+  show_chart(held.isEmpty() ? Quorbit::tr("No address recorded yet.")
                             : held.join(QStringLiteral("; ")));
 
   if (!chart_holder || events.isEmpty()) return;
@@ -136,7 +135,7 @@ void History::reload() {
 
 void History::show_chart(const QString& description) {
   if (!chart_holder) return;
-  chart_holder->setAccessibleName(localized("Address over time"));
+  chart_holder->setAccessibleName(Quorbit::tr("Address over time"));
   chart_holder->setAccessibleDescription(description);
   if (chart_) {
     chart_->setAccessibleName(chart_holder->accessibleName());

@@ -442,8 +442,8 @@ QCoro::Task<> ViewController::run_now(QObject*) {
   show_agent_run();
   if (!ran && outlets_.agent_run_text)
     outlets_.agent_run_text->setText(
-        localized("The agent did not run. Install it again if this "
-                  "keeps happening."));
+        Quorbit::tr("The agent did not run. Install it again if this "
+                    "keeps happening."));
 }
 
 void ViewController::notify_changed(QObject*) {
@@ -451,7 +451,7 @@ void ViewController::notify_changed(QObject*) {
   if (!check) return;
   if (set_notifications_enabled(profile_, check->isChecked())) return;
   check->setChecked(notifications_enabled(profile_));
-  run_alert(failure_alert(localized("The setting could not be saved in the agent's folder.")));
+  run_alert(failure_alert(Quorbit::tr("The setting could not be saved in the agent's folder.")));
 }
 
 QCoro::Task<> ViewController::store_password() {

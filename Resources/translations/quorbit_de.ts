@@ -13,6 +13,33 @@
     </message>
 </context>
 <context>
+    <name>History</name>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Provider&apos;s reply</source>
+        <translation>Antwort des Anbieters</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Provider logo</source>
@@ -81,6 +108,22 @@
     <message>
         <source>Quit</source>
         <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Run now</source>
+        <translation>Jetzt ausführen</translation>
+    </message>
+    <message>
+        <source>Run the background agent once, now</source>
+        <translation>Den Hintergrunddienst jetzt einmal ausführen</translation>
+    </message>
+    <message>
+        <source>Notify me about the background agent</source>
+        <translation>Über den Hintergrunddienst benachrichtigen</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
     </message>
 </context>
 <context>
@@ -532,6 +575,98 @@
     <message>
         <source>The address sources did not finish in time.</source>
         <translation>Die Adressquellen wurden nicht rechtzeitig fertig.</translation>
+    </message>
+    <message>
+        <source>Quorbit stopped updating</source>
+        <translation>Quorbit aktualisiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>The provider refused the update (“%1”). Fix the credentials in Quorbit and update once; until then the agent sends nothing.</source>
+        <translation>Der Anbieter hat die Aktualisierung abgelehnt („%1“). Korrigieren Sie die Zugangsdaten in Quorbit und aktualisieren Sie einmal; bis dahin sendet der Dienst nichts.</translation>
+    </message>
+    <message>
+        <source>The public address changed</source>
+        <translation>Die öffentliche Adresse hat sich geändert</translation>
+    </message>
+    <message>
+        <source>%1 → %2: the provider accepted the new address.</source>
+        <translation>%1 → %2: Der Anbieter hat die neue Adresse angenommen.</translation>
+    </message>
+    <message>
+        <source>Quorbit cannot update</source>
+        <translation>Quorbit kann nicht aktualisieren</translation>
+    </message>
+    <message>
+        <source>Three runs in a row found no public address or got no answer from the provider. The agent keeps trying.</source>
+        <translation>Dreimal in Folge wurde keine öffentliche Adresse gefunden oder der Anbieter antwortete nicht. Der Dienst versucht es weiter.</translation>
+    </message>
+    <message>
+        <source>Quorbit is waiting</source>
+        <translation>Quorbit wartet</translation>
+    </message>
+    <message>
+        <source>The provider replied “%1”. The agent tries again in 30 minutes.</source>
+        <translation>Der Anbieter antwortete „%1“. Der Dienst versucht es in 30 Minuten erneut.</translation>
+    </message>
+    <message>
+        <source>Address accepted</source>
+        <translation>Adresse angenommen</translation>
+    </message>
+    <message>
+        <source>Address changed from %1</source>
+        <translation>Adresse geändert, vorher %1</translation>
+    </message>
+    <message>
+        <source>Working again</source>
+        <translation>Läuft wieder</translation>
+    </message>
+    <message>
+        <source>Refused, the agent stopped</source>
+        <translation>Abgelehnt, der Dienst hat angehalten</translation>
+    </message>
+    <message>
+        <source>Waiting, as the provider asked</source>
+        <translation>Wartet auf Wunsch des Anbieters</translation>
+    </message>
+    <message>
+        <source>No address or no answer, runs in a row</source>
+        <translation>Mehrmals in Folge keine Adresse oder keine Antwort</translation>
+    </message>
+    <message>
+        <source>(update from the window)</source>
+        <translation>(Aktualisierung aus dem Fenster)</translation>
+    </message>
+    <message>
+        <source>Nothing has happened yet.</source>
+        <translation>Bisher ist nichts geschehen.</translation>
+    </message>
+    <message>
+        <source>Since %1: %2 address changes.</source>
+        <translation>Seit %1: %2 Adressänderungen.</translation>
+    </message>
+    <message>
+        <source>The agent last ran on %1.</source>
+        <translation>Der Dienst lief zuletzt am %1.</translation>
+    </message>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 ab %2</translation>
+    </message>
+    <message>
+        <source>No address recorded yet.</source>
+        <translation>Noch keine Adresse aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>Address over time</source>
+        <translation>Adresse im Zeitverlauf</translation>
+    </message>
+    <message>
+        <source>The agent did not run. Install it again if this keeps happening.</source>
+        <translation>Der Dienst wurde nicht ausgeführt. Installieren Sie ihn neu, wenn das wieder geschieht.</translation>
+    </message>
+    <message>
+        <source>The setting could not be saved in the agent&apos;s folder.</source>
+        <translation>Die Einstellung konnte nicht im Ordner des Dienstes gespeichert werden.</translation>
     </message>
 </context>
 <context>

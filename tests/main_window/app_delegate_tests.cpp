@@ -1,7 +1,7 @@
 // The application's life: which windows keep it running and what a normal quit tidies.
 #include <QAction>
-#include <QMenu>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
