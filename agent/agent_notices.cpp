@@ -60,7 +60,7 @@ QString notice_texts() {
 // freedesktop.org Desktop Notifications: the service on the session bus; the body may be
 // read as markup, so its text is escaped; the "desktop-entry" hint names the app the
 // notification belongs to, which lets the desktop open Quorbit from it
-// (https://specifications.freedesktop.org/notification-spec/latest/).
+// (freedesktop.org, "Desktop Notifications", its markup and hints sections).
 // A user service gets the session bus from the user manager; a manager that lacks it still
 // has the bus socket in the runtime folder. No bus or no service: nobody is told.
 const char* kLinuxPost = R"(  local bus=${DBUS_SESSION_BUS_ADDRESS:-} body=$2
