@@ -149,7 +149,7 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
                                             QString interval_text) {
   // Only the service manager's listing decides; a file left in the agents folder does not.
   const bool loaded = co_await agent_light(runner, profile) == Light::Green;
-  if (runner.last_run_end() == RunEnd::Stopped) co_return DaemonResult::Ran;
+  if (runner.stopped()) co_return DaemonResult::Ran;
   QStringList lines;
   if (loaded) {
     lines = agent_remove_lines(profile, home);
@@ -161,9 +161,9 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
     lines = agent_install_lines(profile, bundle_folder, home, *seconds);
   }
   for (const QString& line : lines) {
-    co_await runner.run_command(line, deadlines::local);
+    const RunResult step = co_await runner.run(line, deadlines::local);
     // A stopped step ends the action: the steps after it assume it was done.
-    if (runner.last_run_end() == RunEnd::Stopped) break;
+    if (step.end == RunEnd::Stopped) break;
   }
   co_return DaemonResult::Ran;
 }
@@ -174,7 +174,7 @@ const char* daemon_title(Light agent) {
 }
 
 QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {
-  co_await runner.run_command(agent_check_line(profile), deadlines::local);
-  const bool listed = runner.last_run_printed() && !runner.cmd_result().isEmpty();
+  const RunResult check = co_await runner.run(agent_check_line(profile), deadlines::local);
+  const bool listed = !without_line_feeds(check.output).isEmpty();
   co_return listed ? Light::Green : Light::Red;
 }

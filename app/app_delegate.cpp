@@ -88,6 +88,7 @@ void AppDelegate::quit() {
 }
 
 AppDelegate::~AppDelegate() {
+  mover_.reset();
   delete tools_.data();
   delete about_.data();
   delete history_.data();
@@ -115,7 +116,9 @@ void AppDelegate::start(ViewController* controller) {
 
 void AppDelegate::applicationDidFinishLaunching() {
   if (view_controller_) view_controller_->viewDidAppear();
-  AppMover().move_to_applications();
+  // After a move the moved copy runs, and this one quits the normal way.
+  mover_ = std::make_unique<AppMover>([this] { quit(); });
+  mover_->move_to_applications();
 }
 
 void AppDelegate::applicationWillTerminate() {

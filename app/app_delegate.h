@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class About;
+class AppMover;
 class History;
 class Tools;
 class ViewController;
@@ -39,4 +41,5 @@ class AppDelegate : public QObject {
   QPointer<About> about_;
   QPointer<History> history_;
   bool quit_pending_ = false;
+  std::unique_ptr<AppMover> mover_;
 };

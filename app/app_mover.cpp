@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -24,19 +23,8 @@ std::filesystem::path native_path(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Runs a command line through bash and waits for it. Its output goes wherever the
-// app's own goes; only its exit status counts. The line reaches bash on its standard
-// input, like every line the app runs, so it never shows in a process list.
-bool run_shell(const QString& line) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-s")});
-  if (!process.waitForStarted(-1)) return false;
-  process.write(bash_input(line));
-  process.closeWriteChannel();
-  process.waitForFinished(-1);
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+// The privileged move waits for a person to type an administrator's password.
+constexpr std::chrono::milliseconds kPasswordPrompt{std::chrono::minutes(5)};
 
 bool item_exists(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
 
@@ -119,20 +107,30 @@ bool start_detached(const QString& program, const QStringList& arguments) {
   return QProcess::startDetached(program, arguments, QDir::homePath());
 }
 
-[[noreturn]] void exit_process(int status) { std::exit(status); }
-
 }  // namespace
 
-AppMover::AppMover()
-    : AppMover(Bundle::main(), HostProfile::current(), start_detached, exit_process) {}
+AppMover::AppMover(Quit quit)
+    : AppMover(Bundle::main(), HostProfile::current(), start_detached, std::move(quit)) {}
 
-AppMover::AppMover(Bundle bundle, HostProfile profile, Launcher launch, Terminator terminate)
+AppMover::AppMover(Bundle bundle, HostProfile profile, Launcher launch, Quit quit)
     : bundle_(std::move(bundle)),
       profile_(std::move(profile)),
       launch_(std::move(launch)),
-      terminate_(std::move(terminate)) {}
+      quit_(std::move(quit)),
+      runner_(std::make_unique<CapturingRunner>()) {}
 
-void AppMover::move_to_applications() {
+AppMover::~AppMover() = default;
+
+namespace {
+
+// Only the exit status counts.
+bool succeeded(const RunResult& result) {
+  return result.end == RunEnd::Exited && result.exit_code == 0;
+}
+
+}  // namespace
+
+QCoro::Task<> AppMover::move_to_applications() {
   const QString& bundle_path = bundle_.bundle_path();
   const QString& bundle_name = bundle_.name();
 
@@ -140,17 +138,18 @@ void AppMover::move_to_applications() {
   // carries the name (a home folder, a clone of the sources) says nothing about what
   // lies below it. A renamed folder, or a prefix such as /usr, is not ours to move.
   const QString file_name = QFileInfo(bundle_path).fileName();
-  if (bundle_name.isEmpty() || !file_name.contains(bundle_name, Qt::CaseSensitive)) return;
+  if (bundle_name.isEmpty() || !file_name.contains(bundle_name, Qt::CaseSensitive)) co_return;
 
-  if (bundle_path.contains(QStringLiteral("/Applications/"))) return;
+  if (bundle_path.contains(QStringLiteral("/Applications/"))) co_return;
   Defaults& defaults = Defaults::standard();
-  if (defaults.boolean(keys::supress)) return;
+  if (defaults.boolean(keys::supress)) co_return;
 
   const QString destination = profile_.applications_folder() + file_name;
   // A bundle that holds the Applications folder would be copied into itself and then
   // removed together with the copy.
-  if (destination == bundle_path || destination.startsWith(bundle_path + '/')) return;
-  if (profile_.os() == HostProfile::Os::Linux && !holds_only_the_app(bundle_path, profile_)) return;
+  if (destination == bundle_path || destination.startsWith(bundle_path + '/')) co_return;
+  if (profile_.os() == HostProfile::Os::Linux && !holds_only_the_app(bundle_path, profile_))
+    co_return;
 
   Alert offer;
   offer.style = Alert::Style::Informational;
@@ -163,19 +162,35 @@ void AppMover::move_to_applications() {
   const AlertResponse response = run_alert(offer);
   if (response.button == 0) {
     if (response.suppressed) defaults.set_boolean(keys::supress, true);
-    return;
+    co_return;
   }
 
-  const bool moved = profile_.move_may_need_privileges() && !is_administrator()
-                         ? move_with_privileges(destination)
-                         : move_directly(destination);
-  if (!moved) return;
+  // A stopped run (the app quits, the mover goes) ends the move where it is, touching
+  // nothing more of a mover that may be gone.
+  bool privileged = false;
+  if (profile_.move_may_need_privileges()) {
+    const RunResult check =
+        co_await runner_->run(administrator_check_line(), deadlines::local);
+    if (check.end == RunEnd::Stopped) co_return;
+    privileged = !succeeded(check);
+  }
+  bool moved = false;
+  if (privileged) {
+    const RunResult move = co_await runner_->run(
+        privileged_move_line(profile_, bundle_path, destination, profile_.environment().user_name),
+        kPasswordPrompt);
+    if (move.end == RunEnd::Stopped) co_return;
+    moved = succeeded(move);
+  } else {
+    moved = move_directly(destination);
+  }
+  if (!moved) co_return;
 
-  // Ending this process without a running copy would look like a crash; staying keeps
-  // the app usable from memory.
+  // Quitting without a running copy would look like a crash; staying keeps the app
+  // usable from memory.
   if (!launch_(profile_.relaunch_program(destination), profile_.relaunch_arguments(destination)))
-    return;
-  terminate_(0);
+    co_return;
+  quit_();
 }
 
 QString AppMover::offer_text() const {
@@ -193,8 +208,6 @@ QString AppMover::offer_text() const {
     text += ' ' + Quorbit::tr("This will keep your Downloads folder uncluttered.");
   return text;
 }
-
-bool AppMover::is_administrator() const { return run_shell(administrator_check_line()); }
 
 bool AppMover::move_directly(const QString& destination) const {
   // The user's own Applications folder may not exist yet; the system one always does.
@@ -220,9 +233,4 @@ bool AppMover::move_directly(const QString& destination) const {
   // it is left behind hidden rather than keeping the app from starting.
   remove_item(aside);
   return true;
-}
-
-bool AppMover::move_with_privileges(const QString& destination) const {
-  return run_shell(privileged_move_line(profile_, bundle_.bundle_path(), destination,
-                                        profile_.environment().user_name));
 }

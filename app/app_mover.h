@@ -2,36 +2,41 @@
 // and starts the moved copy.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "platform/bundle.h"
 #include "platform/host_profile.h"
+
+class CommandRunner;
 
 class AppMover {
  public:
   // Starts a program without waiting for it; false when it could not be started.
   using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
-  // Ends the process with a status. Only a test's stand-in returns.
-  using Terminator = std::function<void(int status)>;
+  // Quits the app the normal way once the moved copy runs.
+  using Quit = std::function<void()>;
 
-  // The running bundle on this system; relaunches and exits for real.
-  AppMover();
-  AppMover(Bundle bundle, HostProfile profile, Launcher launch, Terminator terminate);
+  // The running bundle on this system; relaunches for real and quits through `quit`.
+  explicit AppMover(Quit quit);
+  AppMover(Bundle bundle, HostProfile profile, Launcher launch, Quit quit);
+  ~AppMover();
 
-  // Returns when there is no offer, the offer is declined or the move fails; ends the
-  // process after a successful move.
-  void move_to_applications();
+  // Resumes when there is no offer, the offer is declined or the move fails, and after a
+  // successful move, once the quit is asked for. The shell steps run through the app's
+  // runner, so the windows keep being served meanwhile.
+  QCoro::Task<> move_to_applications();
 
  private:
   QString offer_text() const;
-  bool is_administrator() const;
   bool move_directly(const QString& destination) const;
-  bool move_with_privileges(const QString& destination) const;
 
   Bundle bundle_;
   HostProfile profile_;
   Launcher launch_;
-  Terminator terminate_;
+  Quit quit_;
+  std::unique_ptr<CommandRunner> runner_;
 };

@@ -1,4 +1,4 @@
-// Runs one shell command line and keeps what it printed on standard output.
+// Runs one shell command line and returns what it printed on standard output.
 #pragma once
 
 #include <qcoro/qcorotask.h>
@@ -19,13 +19,29 @@ inline constexpr std::chrono::milliseconds local{std::chrono::seconds(30)};
 inline constexpr std::chrono::milliseconds lookup{std::chrono::minutes(3)};
 }  // namespace deadlines
 
-// How the most recent run ended.
+// How a run ended.
 enum class RunEnd {
   Exited,      // bash ended by itself
   TimedOut,    // the deadline passed; the process group was ended
-  Stopped,     // stop() was called; the process group was ended
+  Stopped,     // stop() was called (or the runner went away); the process group was ended
   NotStarted,  // bash could not be started
 };
+
+// What one run gives back. Nothing of it stays behind in the runner.
+struct RunResult {
+  RunEnd end = RunEnd::Exited;
+  // Bash's exit status when end is Exited (the status of the line's last command, so a
+  // line ending in curl reports curl's own error numbers); -1 otherwise.
+  int exit_code = -1;
+  // Everything the run printed on standard output, line feeds kept; "" when it printed
+  // nothing. A reply is judged by its words, and lines run together would join the words
+  // at their ends ("4good").
+  QString output;
+};
+
+// The output as one string, every line feed removed: an address or a key read from a
+// command that ends its answer with a line feed.
+QString without_line_feeds(QString output);
 
 // What `bash -s` reads for a line: the line in braces, so that bash reads it whole before
 // it runs any of it and a command that reads standard input finds its end instead of the
@@ -33,87 +49,84 @@ enum class RunEnd {
 QByteArray bash_input(const QString& line);
 
 // What the window controllers and the domain code see of a runner. A run is a coroutine:
-// `co_await runner.run_command(line)` resumes once bash has exited (or was ended) and its
-// output is stored, while the event loop keeps serving the windows.
+// `co_await runner.run(line)` resumes with the run's result once bash has exited (or was
+// ended), while the event loop keeps serving the windows.
+//
+// A stop sticks: once stop() is asked, the run going now ends and every later run returns
+// Stopped at once without starting bash, until allow_runs(). An action (see the window's
+// action gate) allows runs when it begins and again when it ends, so a Stop, a window's
+// close or a quit covers every step the action still had before it, alerts included.
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   // The line reaches bash on its standard input, never as an argument, so nothing it
-  // holds shows in any process's command line. A run that prints nothing leaves
-  // cmd_result as it was. One run at a time: callers never overlap runs on one runner.
-  virtual QCoro::Task<> run_command(QString line,
-                                    std::chrono::milliseconds deadline = deadlines::network) = 0;
-  virtual const QString& cmd_result() const = 0;
-  // Whether the most recent run printed anything, so a caller can tell a silent
-  // command from one that printed what the one before it printed.
-  virtual bool last_run_printed() const = 0;
-  virtual RunEnd last_run_end() const = 0;
-  // What the most recent run printed, line feeds kept; "" when it printed nothing. A
-  // reply is judged by its words, and lines run together would join the words at their
-  // ends ("4good").
-  virtual const QString& last_output() const = 0;
+  // holds shows in any process's command line. One run at a time: callers never overlap
+  // runs on one runner.
+  QCoro::Task<RunResult> run(QString line, std::chrono::milliseconds deadline = deadlines::network);
+  // Ends the running command's whole process group at once (its run resumes with
+  // Stopped) and refuses every later run until allow_runs().
+  void stop();
+  bool stopped() const { return stopped_; }
+  void allow_runs() { stopped_ = false; }
   virtual bool running() const = 0;
-  // Ends the running command's whole process group at once; the pending run then
-  // resumes with RunEnd::Stopped. Nothing happens when no command runs.
-  virtual void stop() = 0;
+
+ protected:
+  // One run of a line; only called while runs are allowed.
+  virtual QCoro::Task<RunResult> execute(QString line, std::chrono::milliseconds deadline) = 0;
+  // Ends the run going now, if there is one.
+  virtual void end_run() = 0;
+
+ private:
+  bool stopped_ = false;
 };
 
-// One shell run: bash in a process group of its own, each decoded piece of standard output
-// handed to `store` in order on the main thread. Resumes when bash has exited and its pipe
-// is drained, or when the deadline passed or `stop` was asked for (then the whole group is
-// killed first). Standard error stays the app's own.
+// One shell run: bash in a process group of its own. Resumes when bash has exited and its
+// pipe is drained, or when the deadline passed or `stop` was asked for (then the whole group
+// is killed first). Standard error stays the app's own. With a sink, each decoded piece of
+// output is handed to it on the main thread as it arrives, in order.
+//
+// A ShellRun destroyed while its run goes on ends the group and cancels the deadline, and
+// the awaiting coroutine resumes with Stopped from the event loop (after its owner is gone:
+// a caller that may outlive its object checks a QPointer or the Stopped end first).
 class ShellRun {
  public:
+  using Sink = std::function<void(const QString&)>;
   ShellRun();
-  ~ShellRun();  // ends the process group of a run still going
-  QCoro::Task<RunEnd> run(QString line, std::chrono::milliseconds deadline,
-                          std::function<void(const QString&)> store);
+  ~ShellRun();
+  QCoro::Task<RunResult> run(QString line, std::chrono::milliseconds deadline, Sink sink = {});
   bool running() const;
   void stop();
 
  private:
   struct State;
+  struct Finished;
   std::shared_ptr<State> state_;
 };
 
-// Keeps the output with every line feed removed: a reply or an address as one string.
+// Returns the output whole; nothing is shown while it runs.
 class CapturingRunner : public CommandRunner {
  public:
-  QCoro::Task<> run_command(QString line,
-                            std::chrono::milliseconds deadline = deadlines::network) override;
-  const QString& cmd_result() const override { return cmd_result_; }
-  bool last_run_printed() const override { return printed_; }
-  RunEnd last_run_end() const override { return end_; }
-  const QString& last_output() const override { return output_; }
   bool running() const override { return shell_.running(); }
-  void stop() override { shell_.stop(); }
+
+ protected:
+  QCoro::Task<RunResult> execute(QString line, std::chrono::milliseconds deadline) override;
+  void end_run() override { shell_.stop(); }
 
  private:
   ShellRun shell_;
-  QString cmd_result_;
-  QString output_;
-  bool printed_ = false;
-  RunEnd end_ = RunEnd::Exited;
 };
 
-// Keeps the output as printed and passes each piece on as it arrives, for live views.
+// Also passes each piece on as it arrives, for live views.
 class StreamingRunner : public CommandRunner {
  public:
-  explicit StreamingRunner(std::function<void(const QString&)> sink);
-  QCoro::Task<> run_command(QString line,
-                            std::chrono::milliseconds deadline = deadlines::network) override;
-  const QString& cmd_result() const override { return cmd_result_; }
-  bool last_run_printed() const override { return printed_; }
-  RunEnd last_run_end() const override { return end_; }
-  const QString& last_output() const override { return printed_ ? cmd_result_ : nothing_; }
+  explicit StreamingRunner(ShellRun::Sink sink);
   bool running() const override { return shell_.running(); }
-  void stop() override { shell_.stop(); }
+
+ protected:
+  QCoro::Task<RunResult> execute(QString line, std::chrono::milliseconds deadline) override;
+  void end_run() override { shell_.stop(); }
 
  private:
   ShellRun shell_;
-  std::function<void(const QString&)> sink_;
-  const QString nothing_;
-  QString cmd_result_;
-  bool printed_ = false;
-  RunEnd end_ = RunEnd::Exited;
+  ShellRun::Sink sink_;
 };

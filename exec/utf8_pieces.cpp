@@ -50,17 +50,26 @@ Scan scan(const QByteArray& bytes, qsizetype& tail_start) {
 
 }  // namespace
 
-std::optional<QString> Utf8Pieces::decode(const QByteArray& read) {
-  QByteArray bytes = pending_ + read;
+std::optional<QByteArray> Utf8Pieces::take(const QByteArray& read) {
+  // Shared, not copied, when no character waits for its rest.
+  QByteArray bytes = pending_.isEmpty() ? read : pending_ + read;
   pending_.clear();
   qsizetype tail_start = 0;
   if (scan(bytes, tail_start) == Scan::Invalid) {
     report_undecodable(bytes);
     return std::nullopt;
   }
-  pending_ = bytes.mid(tail_start);
-  bytes.truncate(tail_start);
-  return QString::fromUtf8(bytes);
+  if (tail_start < bytes.size()) {
+    pending_ = bytes.mid(tail_start);
+    bytes.truncate(tail_start);
+  }
+  return bytes;
+}
+
+std::optional<QString> Utf8Pieces::decode(const QByteArray& read) {
+  const std::optional<QByteArray> bytes = take(read);
+  if (!bytes) return std::nullopt;
+  return QString::fromUtf8(*bytes);
 }
 
 void Utf8Pieces::finish() {

@@ -10,6 +10,8 @@ class Utf8Pieces {
   // The text of this read. A character split across reads waits for its rest; a read
   // holding bytes that can never be UTF-8 is reported and dropped (nullopt).
   std::optional<QString> decode(const QByteArray& read);
+  // The same check, giving the complete characters of this read as UTF-8 bytes.
+  std::optional<QByteArray> take(const QByteArray& read);
   // At end of output: a character still incomplete is reported like invalid bytes.
   void finish();
 

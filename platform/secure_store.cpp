@@ -62,6 +62,10 @@ QCoro::Task<SecureStore::Item> MemorySecureStore::read(QString key) {
 }
 
 QCoro::Task<bool> MemorySecureStore::write(QString key, QString text) {
+  if (locked) {
+    co_await qCoro(&prompt_, &QTimer::timeout);
+    if (refused_) co_return false;
+  }
   if (!available) co_return false;
   items.insert(key, text);
   co_return true;

@@ -35,13 +35,14 @@ class KeychainStore : public SecureStore {
 };
 
 // For tests: keeps items in memory and can play an unreachable store, or a locked one
-// whose unlock prompt is still open (`locked`: reads wait until unlock()).
+// whose unlock prompt is still open (`locked`: reads and writes wait until unlock()).
 class MemorySecureStore : public SecureStore {
  public:
   MemorySecureStore();
   QCoro::Task<Item> read(QString key) override;
   QCoro::Task<bool> write(QString key, QString text) override;
-  // Ends the wait of the reads held by `locked`; `refused` plays a refused prompt.
+  // Ends the wait of the reads and writes held by `locked`; `refused` plays a refused
+  // prompt.
   void unlock(bool refused = false);
 
   bool available = true;

@@ -333,9 +333,10 @@ AddressFetch read_address_fetch(const QString& output) {
 }
 
 QCoro::Task<AddressFetch> fetch_public_address(CommandRunner& runner) {
-  co_await runner.run_command(public_address_fetch_line(), address_limits::kDeadline);
-  if (runner.last_run_end() != RunEnd::Exited) co_return AddressFetch{};
-  co_return read_address_fetch(runner.last_output());
+  const RunResult fetch =
+      co_await runner.run(public_address_fetch_line(), address_limits::kDeadline);
+  if (fetch.end != RunEnd::Exited) co_return AddressFetch{};
+  co_return read_address_fetch(fetch.output);
 }
 
 bool local_interface_shared() {

@@ -1,5 +1,7 @@
 #include "probe/curl_options.h"
 
+#include <QUrl>
+
 #include "build_config.h"
 #include "exec/shell_quote.h"
 
@@ -41,6 +43,12 @@ QString curl_config_quoted(const QString& value) {
 // (https://help.dyn.com/return-codes/); No-IP rate-limits or blocks them and asks for
 // "NameOfProgram/Version maintainer-contact@example.com" (https://www.noip.com/integrate/request).
 QString user_agent() { return QStringLiteral(QUORBIT_USER_AGENT); }
+
+// QUrl::toPercentEncoding keeps exactly RFC 3986's unreserved set (ALPHA DIGIT - . _ ~)
+// and writes every other byte of the UTF-8 text as %XX.
+QString percent_encoded(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 QString common_curl_options() {
   return "-g --connect-timeout " + QString::number(kConnectLimitSeconds) + " --max-time " +

@@ -13,6 +13,11 @@ inline constexpr int kTotalLimitSeconds = 30;
 // "Quorbit/<version> <contact>", the form Dyn and No-IP ask update clients to send.
 QString user_agent();
 
+// A value for a URL: only RFC 3986's unreserved characters stay, everything else becomes
+// UTF-8 %XX, so no value can add, cut or split a parameter or a path segment. The one
+// encoder of every URL value the app sends.
+QString percent_encoded(const QString& value);
+
 // "-g --connect-timeout 10 --max-time 30 --user-agent '<user agent>'": no character of a
 // URL is a glob pattern, the time limits, and our name. Every curl line carries them.
 QString common_curl_options();

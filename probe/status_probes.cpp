@@ -14,10 +14,8 @@ QString dns_check_line(const QString& hostname) {
 }
 
 QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname) {
-  co_await runner.run_command(dns_check_line(hostname), deadlines::network);
-  // A check that printed nothing (it was ended at its deadline) has left the previous
-  // command's output behind, which may be the address itself.
-  const bool match = !public_address.isEmpty() && runner.last_run_printed() &&
-                     runner.cmd_result() == public_address;
+  const RunResult check = co_await runner.run(dns_check_line(hostname), deadlines::network);
+  const bool match =
+      !public_address.isEmpty() && without_line_feeds(check.output) == public_address;
   co_return match ? Light::Green : Light::Red;
 }

@@ -14,14 +14,23 @@ ActionGate::Hold::Hold(ActionGate& gate, QObject* holder, CommandRunner& runner)
   gate_.holder_ = holder;
   gate_.runner_ = &runner;
   gate_.stopping_ = false;
+  // A stop belongs to the action it ended; this one starts with its runs allowed.
+  runner.allow_runs();
   emit gate_.busy_changed(true);
 }
 
 ActionGate::Hold::~Hold() {
+  if (gate_.runner_) gate_.runner_->allow_runs();
   gate_.holder_ = nullptr;
   gate_.runner_ = nullptr;
   gate_.stopping_ = false;
   emit gate_.busy_changed(false);
+}
+
+void ActionGate::runner_gone(CommandRunner& runner) {
+  if (runner_ != &runner) return;
+  stop();
+  runner_ = nullptr;
 }
 
 void ActionGate::stop() {

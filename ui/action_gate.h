@@ -21,7 +21,8 @@ class ActionGate : public QObject {
   QObject* holder() const { return holder_; }
 
   // Held for the life of an action, from its first line. The runner is the one whose
-  // command a stop() ends.
+  // command a stop() ends; from a stop() until the hold ends, every run the action still
+  // asks of it returns Stopped at once.
   class Hold {
    public:
     Hold(ActionGate& gate, QObject* holder, CommandRunner& runner);
@@ -33,7 +34,12 @@ class ActionGate : public QObject {
     ActionGate& gate_;
   };
 
-  // Ends the running command at once, and with it the action.
+  // A runner's owner goes while its action may still wind up: the action is stopped and
+  // its end no longer reaches the runner.
+  void runner_gone(CommandRunner& runner);
+
+  // Ends the running command at once, and with it the action: no later command of the
+  // action starts, also none that would follow an alert still on screen.
   void stop();
 
  signals:

@@ -115,7 +115,10 @@ Tools::Tools(QObject* parent)
   view_did_load();
 }
 
-Tools::~Tools() { delete view_; }
+Tools::~Tools() {
+  ActionGate::shared().runner_gone(runner_);
+  delete view_;
+}
 
 void Tools::view_did_load() {
   preferred_content_size_ = view_->size();
@@ -133,10 +136,12 @@ void Tools::stop() {
   if (ActionGate::shared().holder() == this) ActionGate::shared().stop();
 }
 
-QCoro::Task<> Tools::run_command(QString line) {
+QCoro::Task<RunResult> Tools::run_command(QString line) {
+  const QPointer<Tools> alive(this);
   const BusyCursor busy;
-  co_await runner_.run_command(std::move(line), deadlines::lookup);
-  finish_output();
+  RunResult result = co_await runner_.run(std::move(line), deadlines::lookup);
+  if (alive) finish_output();
+  co_return result;
 }
 
 void Tools::receive(const QString& piece) {
@@ -194,9 +199,10 @@ QCoro::Task<bool> Tools::check_hostname() {
   }
   // A one-packet ping reports on standard output whenever the name resolves, even without
   // an answer; the echo leaves a lone line feed when it does not.
-  co_await run_command("test=$( ping -c 1 " + shell_quote(host) + " ); echo \"$test\"");
-  if (ActionGate::shared().stopping()) co_return false;
-  if (cmd_result() == QStringLiteral("\n")) {
+  const RunResult check =
+      co_await run_command("test=$( ping -c 1 " + shell_quote(host) + " ); echo \"$test\"");
+  if (check.end == RunEnd::Stopped || ActionGate::shared().stopping()) co_return false;
+  if (check.output == QStringLiteral("\n")) {
     show_unresolvable_host_alert();
     co_return true;
   }
@@ -228,13 +234,15 @@ QCoro::Task<> Tools::address_sources() {
   if (output_window) output_window->clear();
   source_line_.clear();
   reading_sources_ = true;
+  RunResult fetch;
   {
     const BusyCursor busy;
-    co_await runner_.run_command(public_address_fetch_line(), address_limits::kDeadline);
+    fetch = co_await runner_.run(public_address_fetch_line(), address_limits::kDeadline);
   }
+  if (fetch.end == RunEnd::Stopped) co_return;
   reading_sources_ = false;
   if (ActionGate::shared().stopping()) co_return;
-  if (runner_.last_run_end() == RunEnd::TimedOut)
+  if (fetch.end == RunEnd::TimedOut)
     insert_at_end(Quorbit::tr("The address sources did not finish in time.") + '\n');
   if (local_interface_shared()) insert_at_end('\n' + shared_line_text() + '\n');
 }

@@ -22,14 +22,12 @@ class Tools : public QObject {
   ~Tools() override;
   QWidget* view() const { return view_; }
 
-  // What the last command printed, exactly as printed.
-  const QString& cmd_result() const { return runner_.cmd_result(); }
   // The size laid out in the interface file; the window opens at it.
   QSize preferred_content_size() const { return preferred_content_size_; }
 
   // Resumes once the command has exited or was stopped; what it prints is appended to
   // the output as it arrives.
-  QCoro::Task<> run_command(QString line);
+  QCoro::Task<RunResult> run_command(QString line);
 
   // Each lookup does nothing while any action of any window runs.
   QCoro::Task<> show_ip();

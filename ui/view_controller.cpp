@@ -167,7 +167,10 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   busy_changed(ActionGate::shared().busy());
 }
 
-ViewController::~ViewController() { delete view_; }
+ViewController::~ViewController() {
+  ActionGate::shared().runner_gone(*runner_);
+  delete view_;
+}
 
 void ViewController::busy_changed(bool busy) {
   // Controls that start an action look disabled while one runs; their input is dropped.
@@ -176,12 +179,6 @@ void ViewController::busy_changed(bool busy) {
                                        outlets_.update_button, outlets_.daemon_button})
     if (control) control->setEnabled(!busy);
   if (outlets_.run_now_button) outlets_.run_now_button->setEnabled(!busy && agent_installed_);
-}
-
-const QString& ViewController::cmd_result() const { return runner_->cmd_result(); }
-
-QCoro::Task<> ViewController::run_command(QString line) {
-  co_await runner_->run_command(std::move(line));
 }
 
 void ViewController::viewDidLoad() {
@@ -204,8 +201,11 @@ QCoro::Task<> ViewController::viewDidAppear() {
   co_await check_status();
 }
 
+// Started without being awaited: the window may be gone when the store answers.
 QCoro::Task<> ViewController::read_stored_password() {
+  const QPointer<ViewController> alive(this);
   const PasswordRead read = co_await read_password(Defaults::standard(), secure_store());
+  if (!alive) co_return;
   outlets_.password_field->setPlaceholderText(QString());
   // Typing while the store was still answering wins over what it answered.
   if (password_state_ != PasswordState::Reading) co_return;
@@ -454,9 +454,13 @@ void ViewController::notify_changed(QObject*) {
   run_alert(failure_alert(Quorbit::tr("The setting could not be saved in the agent's folder.")));
 }
 
+// Started without being awaited, like the read.
 QCoro::Task<> ViewController::store_password() {
+  const QPointer<ViewController> alive(this);
   const QString text = outlets_.password_field->text();
-  if (!co_await write_password(secure_store(), text)) {
+  const bool stored = co_await write_password(secure_store(), text);
+  if (!alive) co_return;
+  if (!stored) {
     // A password that silently vanishes at the next start is lost data: say so, once.
     if (told_password_unsaved_) co_return;
     told_password_unsaved_ = true;

@@ -68,8 +68,6 @@ class ViewController : public QObject {
 
   QMainWindow* view() const { return view_; }
   const Outlets& outlets() const { return outlets_; }
-  const QString& cmd_result() const;
-  const QString& userDesktopDirectory() const { return userDesktopDirectory_; }
 
   // Seeds the settings, lays out the form for the stored provider and shows the lights
   // and the address as being checked. Nothing here waits, so the window can show at once.
@@ -79,11 +77,9 @@ class ViewController : public QObject {
   QCoro::Task<> viewDidAppear();
   void layout_for_company(const QString& company);
   QCoro::Task<> check_status();
-  QCoro::Task<> run_command(QString line);
   // Stores the password once more if the user changed it since it was last stored.
   // Waits for the store: it is called as the app quits.
   void save_password();
-  PasswordState password_state() const { return password_state_; }
 
   void select_company(QObject* sender = nullptr);
   void create_account(QObject* sender = nullptr);

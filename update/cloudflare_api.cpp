@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include "build_config.h"
 #include "exec/shell_quote.h"
@@ -36,9 +35,7 @@ QString with_credentials(const QString& command, const Credentials& credentials)
   return command + " -H @- <<< " + shell_quote(credential_headers(credentials));
 }
 
-QString encoded(const QString& value) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
+QString encoded(const QString& value) { return percent_encoded(value); }
 
 // The runner drops line feeds, so the status follows the body after a space; the status
 // holds none, so whatever follows the last space is the status.

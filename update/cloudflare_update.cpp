@@ -59,11 +59,11 @@ QString unreadable(const Reply& reply) {
       .arg(reply.http_status);
 }
 
-// A run that ended early or printed nothing is no answer, whatever an earlier run left.
+// A run that ended early or printed nothing is no answer.
 QCoro::Task<Reply> ask(CommandRunner& runner, QString line) {
-  co_await runner.run_command(std::move(line));
-  if (runner.last_run_end() != RunEnd::Exited || !runner.last_run_printed()) co_return Reply{};
-  co_return cloudflare::read_reply(runner.cmd_result());
+  const RunResult answer = co_await runner.run(std::move(line));
+  if (answer.end != RunEnd::Exited || answer.output.isEmpty()) co_return Reply{};
+  co_return cloudflare::read_reply(without_line_feeds(answer.output));
 }
 
 Credentials credentials_of(const FormValues& form) { return {form.login, form.password}; }

@@ -1,8 +1,5 @@
 #include "update/reply_table.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <array>
 
 namespace {
@@ -194,19 +191,6 @@ ReplyJudgement judgement_for(const ReplyWord& word) {
   return judgement;
 }
 
-// CloudFlare's replies are JSON: read "success" instead of searching the text.
-ReplyJudgement judge_json(std::span<const ReplyWord> words, const QString& reply) {
-  const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
-  const QJsonValue success = document.object().value("success");
-  ReplyJudgement judgement;
-  judgement.verdict = ReplyJudgement::Verdict::Neither;
-  if (!success.isBool()) return judgement;
-  const QString wanted = success.toBool() ? "\"success\":true" : "\"success\":false";
-  for (const ReplyWord& word : words)
-    if (QLatin1String(word.word) == wanted) return judgement_for(word);
-  return judgement;
-}
-
 }  // namespace
 
 std::span<const ReplyWord> reply_words(const QString& provider) {
@@ -236,7 +220,6 @@ ReplyJudgement judge_reply(const QString& provider, const QString& reply) {
   ReplyJudgement judgement;
   if (reply.trimmed().isEmpty()) return judgement;  // NoAnswer
   const std::span<const ReplyWord> words = reply_words(provider);
-  if (provider == "CloudFlare") return judge_json(words, reply);
   for (const ReplyWord& word : words)
     if (holds_whole_word(reply, QString::fromUtf8(word.word))) return judgement_for(word);
   judgement.verdict = ReplyJudgement::Verdict::Neither;

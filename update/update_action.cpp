@@ -18,7 +18,7 @@ QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& 
                                       FormValues form, UpdateOutcome outcome) {
   const CloudflareOutcome result =
       co_await cloudflare_update(runner, profile, form, outcome.address);
-  if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
+  if (runner.stopped()) co_return outcome;
   outcome.requested = true;
   outcome.light = result.light;
   outcome.alert = !result.alert.isEmpty();
@@ -41,7 +41,7 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
   const AddressFetch fetch = co_await fetch_public_address(runner);
   outcome.address_fetch = fetch;
   outcome.address = fetch.address;
-  if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
+  if (runner.stopped()) co_return outcome;
   const QString provider = company.value_or(QString());
   if (provider == QLatin1String("CloudFlare"))
     co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
@@ -49,14 +49,13 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
   if (const std::optional<QString> line =
           update_command(provider, form.hostname, form.login, form.password, form.optional)) {
     write_agent_script(profile, *line);
-    co_await runner.run_command(*line, deadlines::network);
-    if (runner.last_run_end() == RunEnd::Stopped) co_return outcome;
+    const RunResult request = co_await runner.run(*line, deadlines::network);
+    if (request.end == RunEnd::Stopped) co_return outcome;
     outcome.requested = true;
-    // Only what the provider printed is its reply: a silent request must not be judged
-    // by the text an earlier command left behind. Its lines stay apart, so that a word
-    // at the start of one is not glued to the end of the one before.
-    outcome.reply = runner.last_output().trimmed();
-    outcome.judgement = judge_reply(provider, runner.last_output());
+    // The reply's lines stay apart, so that a word at the start of one is not glued to
+    // the end of the one before.
+    outcome.reply = request.output.trimmed();
+    outcome.judgement = judge_reply(provider, request.output);
     record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
                   outcome.judgement.verdict, provider);
   }

@@ -1,7 +1,5 @@
 #include "update/update_command.h"
 
-#include <QUrl>
-
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
 #include "settings/provider_catalogue.h"
@@ -15,11 +13,7 @@ struct Request {
   QString path_and_query;      // values already encoded
 };
 
-// QUrl::toPercentEncoding keeps exactly RFC 3986's unreserved set (ALPHA DIGIT - . _ ~)
-// and writes every other byte of the UTF-8 text as %XX.
-QString encoded(const QString& value) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
+QString encoded(const QString& value) { return percent_encoded(value); }
 
 std::optional<Request> request_for(const QString& provider, const QString& hostname,
                                    const QString& login, const QString& password,

@@ -31,18 +31,15 @@ const QString kOddName = QStringLiteral("Dyn DNS Ärger 100% it's $(echo x) `y`"
 // The real runner, with a record of the lines it was handed.
 class RecordingRunner : public CommandRunner {
  public:
-  QCoro::Task<> run_command(QString line,
-                            std::chrono::milliseconds deadline = deadlines::network) override {
-    ran << line;
-    co_await runner_.run_command(line, deadline);
-  }
-  const QString& cmd_result() const override { return runner_.cmd_result(); }
-  bool last_run_printed() const override { return runner_.last_run_printed(); }
-  RunEnd last_run_end() const override { return runner_.last_run_end(); }
-  const QString& last_output() const override { return runner_.last_output(); }
   bool running() const override { return runner_.running(); }
-  void stop() override { runner_.stop(); }
   QStringList ran;
+
+ protected:
+  QCoro::Task<RunResult> execute(QString line, std::chrono::milliseconds deadline) override {
+    ran << line;
+    return runner_.run(line, deadline);
+  }
+  void end_run() override { runner_.stop(); }
 
  private:
   CapturingRunner runner_;

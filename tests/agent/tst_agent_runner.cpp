@@ -132,9 +132,9 @@ void AgentRunnerTest::init() {
 QString AgentRunnerTest::run_agent(qint64 now) {
   EnvironmentChange clock("QUORBIT_STUB_NOW", QByteArray::number(now));
   StreamingRunner runner(nullptr);
-  QCoro::waitFor(runner.run_command("/bin/bash " + shell_quote(profile_.agent_runner_path()),
-                                    std::chrono::minutes(2)));
-  return runner.last_run_printed() ? runner.cmd_result() : QString();
+  return QCoro::waitFor(runner.run("/bin/bash " + shell_quote(profile_.agent_runner_path()),
+                                   std::chrono::minutes(2)))
+      .output;
 }
 
 void AgentRunnerTest::runs_decide_data() {

@@ -32,10 +32,10 @@ struct Started {
   QStringList arguments;
 };
 
-// What a flow did that would outlive it in the app: programs started, exit statuses.
+// What a flow did that would outlive it in the app: programs started, quits asked for.
 struct Outcome {
   QList<Started> started;
-  QList<int> exits;
+  int quits = 0;
   bool launch_succeeds = true;
 };
 
@@ -46,7 +46,7 @@ AppMover mover(const Bundle& bundle, const HostProfile& profile, Outcome& outcom
         outcome.started << Started{program, arguments};
         return outcome.launch_succeeds;
       },
-      [&outcome](int status) { outcome.exits << status; });
+      [&outcome] { ++outcome.quits; });
 }
 
 HostProfile linux_profile(const QString& home = test_env::home()) {
@@ -353,11 +353,11 @@ void AppMoverTest::offer() {
     if (contents != Contents::Nothing) QDir(bundle_path).removeRecursively();
   });
   Outcome outcome;
-  mover(bundle_at(bundle_path, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(bundle_path, profile), profile, outcome).move_to_applications());
 
   QCOMPARE(person.shown.size(), offered ? 1 : 0);
   QVERIFY(outcome.started.isEmpty());
-  QVERIFY(outcome.exits.isEmpty());
+  QCOMPARE(outcome.quits, 0);
   QCOMPARE(Defaults::standard().contains(keys::supress), switched_off);
   QCOMPARE(files_below(bundle_path), files);
 }
@@ -396,7 +396,7 @@ void AppMoverTest::offer_texts() {
   QVERIFY(make_bundle(source, profile));
   auto tidy = qScopeGuard([&] { QDir(source).removeRecursively(); });
   Outcome outcome;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
 
   QCOMPARE(person.shown.size(), 1);
   const Alert& alert = person.shown.first();
@@ -424,19 +424,19 @@ void AppMoverTest::decline() {
   AlertRecorder person;
   person.answers << AlertResponse{0, ticked};
   Outcome outcome;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
   QCOMPARE(person.shown.size(), 1);
   QCOMPARE(Defaults::standard().contains(keys::supress), ticked);
   QCOMPARE(Defaults::standard().boolean(keys::supress), ticked);
 
   // The next launch.
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
   QCOMPARE(person.shown.size(), ticked ? 1 : 2);
 
   verify_bundle(source, profile);
   QVERIFY(!QFileInfo::exists(test_env::home() + "/Applications"));
   QVERIFY(outcome.started.isEmpty());
-  QVERIFY(outcome.exits.isEmpty());
+  QCOMPARE(outcome.quits, 0);
 }
 
 void AppMoverTest::return_key_declines_data() {
@@ -472,7 +472,7 @@ void AppMoverTest::return_key_declines() {
   person.start();
 
   Outcome outcome;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
   person.stop();
 
   QVERIFY(answered);
@@ -481,7 +481,7 @@ void AppMoverTest::return_key_declines() {
   QCOMPARE(Defaults::standard().boolean(keys::supress), ticked);
   verify_bundle(source, profile);
   QVERIFY(outcome.started.isEmpty());
-  QVERIFY(outcome.exits.isEmpty());
+  QCOMPARE(outcome.quits, 0);
 }
 
 void AppMoverTest::no_offer_when_the_applications_folder_lies_inside_the_bundle() {
@@ -492,9 +492,9 @@ void AppMoverTest::no_offer_when_the_applications_folder_lies_inside_the_bundle(
   AlertRecorder person;
   person.answers << AlertResponse{1, false};
   Outcome outcome;
-  mover(bundle_at(home, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(home, profile), profile, outcome).move_to_applications());
   QVERIFY(person.shown.isEmpty());
-  QVERIFY(outcome.exits.isEmpty());
+  QCOMPARE(outcome.quits, 0);
 }
 
 void AppMoverTest::direct_move_data() {
@@ -531,7 +531,7 @@ void AppMoverTest::direct_move() {
   // Ticking the checkbox while choosing the move stores nothing.
   person.answers << AlertResponse{1, true};
   Outcome outcome;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
 
   QCOMPARE(person.shown.size(), 1);
   verify_bundle(destination, profile);
@@ -544,7 +544,7 @@ void AppMoverTest::direct_move() {
   QCOMPARE(outcome.started.size(), 1);
   QCOMPARE(outcome.started.first().program, destination + "/bin/quorbit");
   QCOMPARE(outcome.started.first().arguments, QStringList());
-  QCOMPARE(outcome.exits, QList<int>({0}));
+  QCOMPARE(outcome.quits, 1);
   QVERIFY(!Defaults::standard().contains(keys::supress));
 }
 
@@ -574,10 +574,10 @@ void AppMoverTest::source_that_cannot_be_removed_keeps_the_copy() {
     AlertRecorder person;
     person.answers << AlertResponse{1, false};
     Outcome outcome;
-    mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+    QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
 
     QVERIFY(outcome.started.isEmpty());
-    QVERIFY(outcome.exits.isEmpty());
+    QCOMPARE(outcome.quits, 0);
     QCOMPARE(files_below(source), source_files);
   }
   verify_bundle(source, profile);
@@ -596,12 +596,12 @@ void AppMoverTest::bundle_name_in_a_parent_folder_moves_nothing() {
   AlertRecorder person;
   person.answers << AlertResponse{1, false};
   Outcome outcome;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
 
   verify_bundle(source, profile);
   QVERIFY(!QFileInfo::exists(test_env::home() + "/Applications/Quorbit/build"));
   QVERIFY(outcome.started.isEmpty());
-  QVERIFY(outcome.exits.isEmpty());
+  QCOMPARE(outcome.quits, 0);
 }
 
 void AppMoverTest::failed_relaunch_keeps_the_app_running() {
@@ -612,10 +612,10 @@ void AppMoverTest::failed_relaunch_keeps_the_app_running() {
   person.answers << AlertResponse{1, false};
   Outcome outcome;
   outcome.launch_succeeds = false;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
 
   QCOMPARE(outcome.started.size(), 1);
-  QVERIFY(outcome.exits.isEmpty());
+  QCOMPARE(outcome.quits, 0);
   verify_bundle(test_env::home() + "/Applications/Quorbit", profile);
 }
 
@@ -656,7 +656,7 @@ void AppMoverTest::mac_moves() {
   AlertRecorder person;
   person.answers << AlertResponse{1, false};
   Outcome outcome;
-  mover(bundle_at(source, profile), profile, outcome).move_to_applications();
+  QCoro::waitFor(mover(bundle_at(source, profile), profile, outcome).move_to_applications());
 
   const QList<QStringList> ran = read_log(log);
   if (privileged) {
@@ -674,10 +674,10 @@ void AppMoverTest::mac_moves() {
     QCOMPARE(outcome.started.size(), 1);
     QCOMPARE(outcome.started.first().program, QStringLiteral("/usr/bin/open"));
     QCOMPARE(outcome.started.first().arguments, QStringList({destination}));
-    QCOMPARE(outcome.exits, QList<int>({0}));
+    QCOMPARE(outcome.quits, 1);
   } else {
     QVERIFY(outcome.started.isEmpty());
-    QVERIFY(outcome.exits.isEmpty());
+    QCOMPARE(outcome.quits, 0);
   }
 }
 

@@ -146,10 +146,11 @@ void InstallTest::own_folder_is_offered_the_move() {
   const HostProfile profile = HostProfile::for_os(HostProfile::Os::Linux, environment);
   AlertRecorder person;  // declines
   int started = 0;
-  AppMover(
-      Bundle(root_, profile.resource_path(root_), QStringLiteral("Quorbit"), QUORBIT_VERSION),
-      profile, [&](const QString&, const QStringList&) { return ++started > 0; }, [](int) {})
-      .move_to_applications();
+  QCoro::waitFor(
+      AppMover(
+          Bundle(root_, profile.resource_path(root_), QStringLiteral("Quorbit"), QUORBIT_VERSION),
+          profile, [&](const QString&, const QStringList&) { return ++started > 0; }, [] {})
+          .move_to_applications());
   QCOMPARE(person.shown.size(), 1);
   QCOMPARE(started, 0);
   QVERIFY(QFileInfo(root_ + "/bin/quorbit").isFile());

@@ -67,6 +67,9 @@ class CommandRunnerTest : public QObject {
  private slots:
   void runs_data();
   void runs();
+  void each_run_gives_its_own_output();
+  void stop_holds_until_runs_are_allowed();
+  void runner_destroyed_mid_run_resumes_with_stopped();
   void streaming_sink_sees_each_piece_before_the_command_ends();
   void streaming_sink_gets_nothing_from_a_silent_command();
   void runs_the_line_through_bash();
@@ -81,143 +84,161 @@ class CommandRunnerTest : public QObject {
   void decoder();
 };
 
-// Each row runs `before` (if any), then `line`, once per form on a fresh runner, and checks
-// the result and everything the app printed on its own standard output during `line`.
+// Each row runs `line` once per form on a fresh runner, and checks the result and
+// everything the app printed on its own standard output during the run.
 void CommandRunnerTest::runs_data() {
-  QTest::addColumn<QString>("before");
   QTest::addColumn<QString>("line");
-  QTest::addColumn<QString>("capturing");
-  QTest::addColumn<QString>("streaming");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<int>("exit_code");
   QTest::addColumn<QByteArray>("printed");
-  QTest::addColumn<bool>("stored");  // the run stored any text (last_run_printed)
 
-  QTest::newRow("hello") << ""
-                         << "echo hello"
-                         << "hello"
+  QTest::newRow("hello") << "echo hello"
                          << "hello\n"
-                         << QByteArray() << true;
-  QTest::newRow("a then b") << ""
-                            << "echo a; echo b"
-                            << "ab"
+                         << 0 << QByteArray();
+  QTest::newRow("a then b") << "echo a; echo b"
                             << "a\nb\n"
-                            << QByteArray() << true;
-  QTest::newRow("CR LF keeps the CR") << ""
-                                      << "printf 'a\\r\\n'"
-                                      << "a\r"
+                            << 0 << QByteArray();
+  QTest::newRow("CR LF keeps the CR") << "printf 'a\\r\\n'"
                                       << "a\r\n"
-                                      << QByteArray() << true;
-  QTest::newRow("fresh runner, no output") << ""
-                                           << "true"
-                                           << ""
-                                           << "" << QByteArray() << false;
-  QTest::newRow("no output keeps the previous result") << "echo previous"
-                                                       << "true"
-                                                       << "previous"
-                                                       << "previous\n"
-                                                       << QByteArray() << false;
-  QTest::newRow("wrapped empty command") << "echo previous"
-                                         << "check=$( true ); echo \"$check\""
-                                         << ""
+                                      << 0 << QByteArray();
+  QTest::newRow("no output") << "true"
+                             << "" << 0 << QByteArray();
+  QTest::newRow("wrapped empty command") << "check=$( true ); echo \"$check\""
                                          << "\n"
-                                         << QByteArray() << true;
-  QTest::newRow("standard error only") << "echo previous"
-                                       << "echo oops >&2; echo more oops 1>&2"
-                                       << "previous"
-                                       << "previous\n"
-                                       << QByteArray() << false;
+                                         << 0 << QByteArray();
+  QTest::newRow("standard error only") << "echo oops >&2; echo more oops 1>&2"
+                                       << "" << 0 << QByteArray();
   QTest::newRow("pieces with pauses")
-      << ""
       << "printf 'one\\n'; sleep 0.2; printf 'two\\n'; sleep 0.2; printf three"
-      << "onetwothree"
-      << "one\ntwo\nthree" << QByteArray() << true;
-  QTest::newRow("bytes FF FE") << "echo previous"
-                               << "printf '\\xff\\xfe'"
-                               << "previous"
-                               << "previous\n"
-                               << QByteArray("Error decoding data: //4=\n") << false;
+      << "one\ntwo\nthree" << 0 << QByteArray();
+  QTest::newRow("bytes FF FE") << "printf '\\xff\\xfe'"
+                               << "" << 0 << QByteArray("Error decoding data: //4=\n");
   QTest::newRow("valid text with an invalid byte in one piece")
-      << "echo previous"
       << "printf 'ok\\xff'"
-      << "previous"
-      << "previous\n"
-      << QByteArray("Error decoding data: b2v/\n") << false;
+      << "" << 0 << QByteArray("Error decoding data: b2v/\n");
   QTest::newRow("undecodable piece between good ones")
-      << ""
       << "printf 'a\\n'; sleep 0.2; printf '\\xc0\\xaf'; sleep 0.2; printf 'b\\n'"
-      << "ab"
       << "a\nb\n"
-      << QByteArray("Error decoding data: wK8=\n") << true;
-  QTest::newRow("character split by a pause")
-      << ""
-      << "printf '\\xc3'; sleep 0.2; printf '\\xa4\\n'" << QStringLiteral("ä")
-      << QStringLiteral("ä\n") << QByteArray() << true;
+      << 0 << QByteArray("Error decoding data: wK8=\n");
+  QTest::newRow("character split by a pause") << "printf '\\xc3'; sleep 0.2; printf '\\xa4\\n'"
+                                              << QStringLiteral("ä\n") << 0 << QByteArray();
   QTest::newRow("four-byte character split twice")
-      << ""
       << "printf 'x\\xf0\\x9f'; sleep 0.2; printf '\\x98'; sleep 0.2; printf '\\x80y'"
-      << QStringLiteral("x\U0001F600y") << QStringLiteral("x\U0001F600y") << QByteArray() << true;
+      << QStringLiteral("x\U0001F600y") << 0 << QByteArray();
   QTest::newRow("character still incomplete at the end")
-      << ""
       << "printf 'a\\xe2\\x82'"
-      << "a"
-      << "a" << QByteArray("Error decoding data: 4oI=\n") << true;
-  QTest::newRow("exit right after printing") << "echo previous"
-                                             << "printf x; exit 3"
-                                             << "x"
-                                             << "x" << QByteArray() << true;
+      << "a" << 0 << QByteArray("Error decoding data: 4oI=\n");
+  QTest::newRow("exit right after printing") << "printf x; exit 3"
+                                             << "x" << 3 << QByteArray();
   QTest::newRow("exit while a large output is in the pipe")
-      << ""
       << "for i in $(seq 0 19999); do echo \"$i abcdefghijklmnopqrstuvwxyz\"; done; exit 0"
-      << large_output().remove('\n') << large_output() << QByteArray() << true;
-  QTest::newRow("non-zero exit with text") << ""
-                                           << "echo 'badauth'; exit 1"
-                                           << "badauth"
+      << large_output() << 0 << QByteArray();
+  QTest::newRow("non-zero exit with text") << "echo 'badauth'; exit 1"
                                            << "badauth\n"
-                                           << QByteArray() << true;
-  QTest::newRow("command not found") << "echo previous"
-                                     << "no-such-command-quorbit 2>/dev/null"
-                                     << "previous"
-                                     << "previous\n"
-                                     << QByteArray() << false;
-  QTest::newRow("non-ASCII text") << ""
-                                  << "echo 'Grüße – 例え'" << QStringLiteral("Grüße – 例え")
-                                  << QStringLiteral("Grüße – 例え\n") << QByteArray() << true;
+                                           << 1 << QByteArray();
+  QTest::newRow("command not found") << "no-such-command-quorbit 2>/dev/null"
+                                     << "" << 127 << QByteArray();
+  // The status of the line's last command: a failing curl's own number reaches the caller.
+  QTest::newRow("last command's status") << "false; (exit 7)"
+                                         << "" << 7 << QByteArray();
+  QTest::newRow("non-ASCII text") << "echo 'Grüße – 例え'" << QStringLiteral("Grüße – 例え\n") << 0
+                                  << QByteArray();
 }
 
 void CommandRunnerTest::runs() {
-  QFETCH(QString, before);
   QFETCH(QString, line);
-  QFETCH(QString, capturing);
-  QFETCH(QString, streaming);
+  QFETCH(QString, output);
+  QFETCH(int, exit_code);
   QFETCH(QByteArray, printed);
-  QFETCH(bool, stored);
 
   {
     CapturingRunner runner;
-    if (!before.isEmpty()) QCoro::waitFor(runner.run_command(before));
     StdoutCapture capture;
-    QCoro::waitFor(runner.run_command(line));
+    const RunResult result = QCoro::waitFor(runner.run(line));
     const QByteArray out = capture.finish();
-    QCOMPARE(runner.cmd_result(), capturing);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.end, RunEnd::Exited);
+    QCOMPARE(result.exit_code, exit_code);
     QCOMPARE(out, printed);
-    QCOMPARE(runner.last_run_printed(), stored);
   }
   {
     QString shown;
     StreamingRunner runner([&](const QString& piece) { shown += piece; });
-    if (!before.isEmpty()) QCoro::waitFor(runner.run_command(before));
-    const QString shown_before = shown;
     StdoutCapture capture;
-    QCoro::waitFor(runner.run_command(line));
+    const RunResult result = QCoro::waitFor(runner.run(line));
     const QByteArray out = capture.finish();
-    QCOMPARE(runner.cmd_result(), streaming);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.exit_code, exit_code);
     QCOMPARE(out, printed);
-    QCOMPARE(runner.last_run_printed(), stored);
-    // The view gains exactly what this run printed (nothing when the result stayed what
-    // `before` left); earlier output stays above it.
-    const bool kept = !before.isEmpty() && streaming == shown_before;
-    QVERIFY(shown.startsWith(shown_before));
-    QCOMPARE(shown.mid(shown_before.size()), kept ? QString() : streaming);
+    // The view gains exactly what the run printed.
+    QCOMPARE(shown, output);
   }
+}
+
+// Nothing of one run reaches the next: a silent command after a talkative one gives "".
+void CommandRunnerTest::each_run_gives_its_own_output() {
+  CapturingRunner runner;
+  QCOMPARE(QCoro::waitFor(runner.run("echo previous")).output, QStringLiteral("previous\n"));
+  QCOMPARE(QCoro::waitFor(runner.run("true")).output, QString());
+  QCOMPARE(without_line_feeds(QCoro::waitFor(runner.run("echo 203.0.113.7")).output),
+           QStringLiteral("203.0.113.7"));
+}
+
+// A stop covers the rest of an action: the run going now ends, and no later run starts
+// bash until runs are allowed again, also when nothing ran at the moment of the stop.
+void CommandRunnerTest::stop_holds_until_runs_are_allowed() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString marker = folder.filePath("ran");
+  CapturingRunner runner;
+  auto first = runner.run("sleep 30", std::chrono::seconds(30));
+  QTRY_VERIFY(runner.running());
+  runner.stop();
+  QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 5000);
+  QCOMPARE(QCoro::waitFor(std::move(first)).end, RunEnd::Stopped);
+
+  const RunResult later = QCoro::waitFor(runner.run("touch " + shell_quote(marker) + "; echo x"));
+  QCOMPARE(later.end, RunEnd::Stopped);
+  QCOMPARE(later.output, QString());
+  QVERIFY(!QFile::exists(marker));
+
+  runner.allow_runs();
+  QCOMPARE(QCoro::waitFor(runner.run("touch " + shell_quote(marker) + "; echo x")).output,
+           QStringLiteral("x\n"));
+  QVERIFY(QFile::exists(marker));
+  QFile::remove(marker);
+
+  runner.stop();  // nothing runs now
+  QCOMPARE(QCoro::waitFor(runner.run("touch " + shell_quote(marker))).end, RunEnd::Stopped);
+  QVERIFY(!QFile::exists(marker));
+}
+
+// A runner that goes away while its command runs ends the command and lets the coroutine
+// that awaited it go on with Stopped; its deadline, long past by then, changes nothing.
+void CommandRunnerTest::runner_destroyed_mid_run_resumes_with_stopped() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString pid_file = folder.filePath("pid");
+  auto runner = std::make_unique<CapturingRunner>();
+  std::optional<RunResult> got;
+  const auto await_run = [](CommandRunner& runner, QString line,
+                            std::optional<RunResult>& got) -> QCoro::Task<> {
+    got = co_await runner.run(std::move(line), std::chrono::milliseconds(300));
+  };
+  QCoro::Task<> waiting = await_run(
+      *runner, "echo $$ > " + shell_quote(pid_file) + "; echo started; exec sleep 60", got);
+  QTRY_VERIFY(!test_env::read_file(pid_file).isEmpty());
+  const QString pid = QString::fromLatin1(test_env::read_file(pid_file).trimmed());
+  runner.reset();
+  QTRY_VERIFY_WITH_TIMEOUT(waiting.isReady(), 2000);
+  QVERIFY(got);
+  QCOMPARE(got->end, RunEnd::Stopped);
+  QCOMPARE(got->exit_code, -1);
+  QCOMPARE(got->output, QStringLiteral("started\n"));
+  QVERIFY(!QFile::exists("/proc/" + pid + "/cmdline") ||
+          test_env::read_file("/proc/" + pid + "/stat").contains(") Z "));
+  QTest::qWait(500);  // past the deadline
+  QCOMPARE(got->end, RunEnd::Stopped);
 }
 
 // The command prints a piece, then waits (bounded, so a fault fails instead of hanging)
@@ -243,24 +264,25 @@ void CommandRunnerTest::streaming_sink_sees_each_piece_before_the_command_ends()
     if (piece.contains("one")) QFile(seen_one).open(QIODevice::WriteOnly);
     if (piece.contains("two")) QFile(seen_two).open(QIODevice::WriteOnly);
   });
-  QCoro::waitFor(runner.run_command(line));
-  QCOMPARE(runner.cmd_result(), QStringLiteral("one\ntwo\nthree\n"));
+  const RunResult result = QCoro::waitFor(runner.run(line));
+  QCOMPARE(result.output, QStringLiteral("one\ntwo\nthree\n"));
   QCOMPARE(pieces, QStringList({"one\n", "two\n", "three\n"}));
 }
 
 void CommandRunnerTest::streaming_sink_gets_nothing_from_a_silent_command() {
   int calls = 0;
   StreamingRunner runner([&](const QString&) { ++calls; });
-  QCoro::waitFor(runner.run_command("true; echo hidden >&2"));
+  const RunResult result = QCoro::waitFor(runner.run("true; echo hidden >&2"));
   QCOMPARE(calls, 0);
-  QCOMPARE(runner.cmd_result(), QString());
+  QCOMPARE(result.output, QString());
 }
 
 // The line reaches bash unchanged: bash sees its own quoting.
 void CommandRunnerTest::runs_the_line_through_bash() {
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command("printf '%s|' \"$0\" 'a  b' \"$HOME\" '$HOME' \\; ; echo"));
-  QCOMPARE(runner.cmd_result(), "/bin/bash|a  b|" + test_env::home() + "|$HOME|;|");
+  const RunResult result =
+      QCoro::waitFor(runner.run("printf '%s|' \"$0\" 'a  b' \"$HOME\" '$HOME' \\; ; echo"));
+  QCOMPARE(result.output, "/bin/bash|a  b|" + test_env::home() + "|$HOME|;|\n");
 }
 
 // Another user of the machine can read every process's command line; a credential in the
@@ -268,7 +290,7 @@ void CommandRunnerTest::runs_the_line_through_bash() {
 void CommandRunnerTest::line_stays_off_every_command_line() {
   const QByteArray secret = "s3cret-token-4f1d";
   CapturingRunner runner;
-  auto run = runner.run_command("sleep 0.6 # " + QString::fromLatin1(secret) + "\necho done");
+  auto run = runner.run("sleep 0.6 # " + QString::fromLatin1(secret) + "\necho done");
   QStringList holders;
   QElapsedTimer timer;
   timer.start();
@@ -277,7 +299,7 @@ void CommandRunnerTest::line_stays_off_every_command_line() {
     QTest::qWait(20);
   }
   QVERIFY(run.isReady());
-  QCOMPARE(runner.cmd_result(), QStringLiteral("done"));
+  QCOMPARE(QCoro::waitFor(std::move(run)).output, QStringLiteral("done\n"));
   QCOMPARE(holders, QStringList());
 }
 
@@ -287,10 +309,10 @@ void CommandRunnerTest::commands_find_standard_input_at_its_end() {
   CapturingRunner runner;
   QElapsedTimer timer;
   timer.start();
-  QCoro::waitFor(runner.run_command("n=$(cat | wc -c); echo \"read $n\"\necho after",
-                                    std::chrono::seconds(5)));
-  QCOMPARE(runner.cmd_result(), QStringLiteral("read 0after"));
-  QCOMPARE(runner.last_run_end(), RunEnd::Exited);
+  const RunResult result = QCoro::waitFor(
+      runner.run("n=$(cat | wc -c); echo \"read $n\"\necho after", std::chrono::seconds(5)));
+  QCOMPARE(result.output, QStringLiteral("read 0\nafter\n"));
+  QCOMPARE(result.end, RunEnd::Exited);
   QVERIFY(timer.elapsed() < 3000);
 }
 
@@ -306,23 +328,26 @@ void CommandRunnerTest::deadline_and_stop_end_the_whole_group() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
   const QString pids = folder.filePath("pids");
-  StreamingRunner runner(nullptr);
+  QString shown;
+  StreamingRunner runner([&](const QString& piece) { shown += piece; });
   QElapsedTimer timer;
   timer.start();
   // A child that ignores SIGTERM and one in a subshell: only the group's SIGKILL gets both.
-  auto run = runner.run_command("echo started; (trap '' TERM; sleep 60) & echo $! >> " +
-                                    shell_quote(pids) + "; ( sleep 60 & echo $! >> " +
-                                    shell_quote(pids) + "; wait ); echo never",
-                                stop ? std::chrono::seconds(30) : std::chrono::milliseconds(400));
+  auto run =
+      runner.run("echo started; (trap '' TERM; sleep 60) & echo $! >> " + shell_quote(pids) +
+                     "; ( sleep 60 & echo $! >> " + shell_quote(pids) + "; wait ); echo never",
+                 stop ? std::chrono::seconds(30) : std::chrono::milliseconds(400));
   if (stop) {
-    QTRY_VERIFY(runner.cmd_result().contains("started"));
+    QTRY_VERIFY(shown.contains("started"));
     QTRY_COMPARE(test_env::read_file(pids).count('\n'), 2);
     runner.stop();
   }
   QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 5000);
   QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
-  QCOMPARE(runner.last_run_end(), stop ? RunEnd::Stopped : RunEnd::TimedOut);
-  QCOMPARE(runner.cmd_result(), QStringLiteral("started\n"));
+  const RunResult result = QCoro::waitFor(std::move(run));
+  QCOMPARE(result.end, stop ? RunEnd::Stopped : RunEnd::TimedOut);
+  QCOMPARE(result.exit_code, -1);
+  QCOMPARE(result.output, QStringLiteral("started\n"));
   const QList<QByteArray> children = test_env::read_file(pids).trimmed().split('\n');
   QCOMPARE(children.size(), 2);
   for (const QByteArray& pid : children)
@@ -338,10 +363,10 @@ void CommandRunnerTest::background_children_end_with_the_run() {
   QVERIFY(folder.isValid());
   const QString pid_file = folder.filePath("pid");
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command("sleep 60 > /dev/null & echo $! > " + shell_quote(pid_file) +
-                                    "; echo left"));
-  QCOMPARE(runner.cmd_result(), QStringLiteral("left"));
-  QCOMPARE(runner.last_run_end(), RunEnd::Exited);
+  const RunResult result = QCoro::waitFor(
+      runner.run("sleep 60 > /dev/null & echo $! > " + shell_quote(pid_file) + "; echo left"));
+  QCOMPARE(result.output, QStringLiteral("left\n"));
+  QCOMPARE(result.end, RunEnd::Exited);
   const QString pid = QString::fromLatin1(test_env::read_file(pid_file).trimmed());
   QVERIFY(!pid.isEmpty());
   QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline") ||
@@ -366,10 +391,11 @@ void CommandRunnerTest::shell_quote_keeps_every_character() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command("cd " + shell_quote(folder.path()) + " && printf %s " +
-                                    shell_quote(value) + " | od -An -tx1 | tr -d ' \\n'"));
+  const RunResult result =
+      QCoro::waitFor(runner.run("cd " + shell_quote(folder.path()) + " && printf %s " +
+                                shell_quote(value) + " | od -An -tx1 | tr -d ' \\n'"));
   const QByteArray expected = value.toUtf8().toHex();
-  QCOMPARE(runner.cmd_result().toLatin1(), expected.isEmpty() ? QByteArray() : expected);
+  QCOMPARE(result.output.toLatin1(), expected.isEmpty() ? QByteArray() : expected);
   QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 

@@ -24,7 +24,6 @@
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
-#include "update/update_command.h"
 
 namespace {
 
@@ -240,15 +239,12 @@ void FullUpdateTest::update_reaches_the_provider() {
     if (call.endsWith('\t' + hostname.toUtf8())) checks += call + '\n';
   QCOMPARE(checks, dns_checked ? ("dig\t+short\t" + hostname + '\n').toUtf8() : QByteArray());
 
-  // The agent script holds exactly the line, private to the user, and repeats the request
-  // when run the way the agent runs it.
-  const std::optional<QString> line = update_command(company, hostname, login, password, "");
-  QVERIFY(line);
-  QCOMPARE(test_env::read_file(script_), line->toUtf8());
+  // The agent script is private to the user and repeats the very request when run the way
+  // the agent runs it.
   QCOMPARE(test_env::mode_of(script_), 0600);
   StreamingRunner runner(nullptr);
-  QCoro::waitFor(runner.run_command("/bin/bash " + shell_quote(script_)));
-  QCOMPARE(runner.cmd_result(), QString::fromLatin1(reply));
+  const RunResult agent = QCoro::waitFor(runner.run("/bin/bash " + shell_quote(script_)));
+  QCOMPARE(agent.output, QString::fromLatin1(reply));
   QCOMPARE(provider_->requests.size(), fetches.size() + 2);
   QCOMPARE(describe(provider_->requests.last()), request);
 }

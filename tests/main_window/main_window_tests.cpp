@@ -102,6 +102,7 @@ class MainWindowTests : public QObject {
   void closing_during_a_command_stops_it();
   void password_edit_is_stored_in_secure_store();
   void refused_password_is_reported_once();
+  void store_answers_after_the_window_went();
   void unread_password_is_not_overwritten_at_quit();
 
  private:
@@ -272,7 +273,6 @@ void MainWindowTests::first_launch() {
   QCOMPARE(ui.real_ip->text(), kAddress);
   QCOMPARE(Defaults::standard().string(keys::company), QStringLiteral("Please select"));
   QVERIFY(!Defaults::standard().contains(keys::password));
-  QCOMPARE(controller.userDesktopDirectory(), test_env::home());
 }
 
 void MainWindowTests::launch_with_hurricane_then_pick_dyn_or_placeholder() {
@@ -503,7 +503,7 @@ void MainWindowTests::closing_during_a_command_stops_it() {
   window->close();
   QVERIFY(window->isVisible());  // not before the update has wound up
   QTRY_VERIFY(update.isReady());
-  QCOMPARE(commands->last_run_end(), RunEnd::Stopped);
+  QCOMPARE(commands->ends.last(), RunEnd::Stopped);
   QTRY_VERIFY(!window->isVisible());
   QCOMPARE(alerts.shown.size(), 0);
 }
@@ -541,6 +541,24 @@ void MainWindowTests::refused_password_is_reported_once() {
   store_.available = true;
   controller.save_password();
   QCOMPARE(store_.items.value(keys::password), QStringLiteral("abcd"));
+}
+
+// The store answers a read and a write only after the window has gone: neither answer
+// reaches the window, and no alert speaks of a window that no longer exists.
+void MainWindowTests::store_answers_after_the_window_went() {
+  AlertRecorder alerts;
+  store_.items.insert(keys::password, "kept");
+  store_.locked = true;
+  auto* controller = new ViewController(probe_runner("", kAddress, "", ""));
+  load(*controller);
+  QLineEdit* field = controller->outlets().password_field;
+  QTest::keyClicks(field, "typed");
+  emit field->editingFinished();
+  delete controller;
+  store_.unlock(/*refused=*/true);
+  QTest::qWait(100);
+  QVERIFY(alerts.shown.isEmpty());
+  QCOMPARE(store_.items.value(keys::password), QStringLiteral("kept"));
 }
 
 void MainWindowTests::unread_password_is_not_overwritten_at_quit() {

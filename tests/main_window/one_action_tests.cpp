@@ -2,6 +2,7 @@
 // one runs is dropped, never replayed later; and an unreadable secret store keeps Update
 // from sending an empty password.
 #include <QAccessible>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -130,7 +131,10 @@ void OneActionTests::second_action_during_a_run_leaves_no_trace() {
   } else {
     qputenv("QUORBIT_STUB_GATE", gate.toUtf8());
     running = tools.ping();
-    QTRY_VERIFY(tools.cmd_result().contains("icmp_seq=1"));
+    QTRY_VERIFY(tools.view()
+                    ->findChild<QPlainTextEdit*>("output_window")
+                    ->toPlainText()
+                    .contains("icmp_seq=1"));
   }
   QVERIFY(!running.isReady());
 
@@ -190,10 +194,8 @@ void OneActionTests::unreadable_password_keeps_update_from_running() {
   controller.viewDidLoad();
   QCoro::waitFor(controller.viewDidAppear());
   if (locked) store_.unlock(/*refused=*/true);
-  QTRY_COMPARE(controller.password_state(), ViewController::PasswordState::Unreadable);
-
   const QLabel* note = controller.outlets().password_note;
-  QVERIFY(!note->isHidden());
+  QTRY_VERIFY(!note->isHidden());
   QCOMPARE(note->text(),
            QString("The password could not be read from the system's secret store. Type it to "
                    "update; until then nothing is sent and the background agent keeps its "
@@ -226,7 +228,8 @@ void OneActionTests::locked_store_holds_up_nothing() {
   QCoro::waitFor(controller.viewDidAppear());
 
   QCOMPARE(controller.outlets().real_ip->text(), kAddress);
-  QCOMPARE(controller.password_state(), ViewController::PasswordState::Reading);
+  QCOMPARE(controller.outlets().password_field->placeholderText(),
+           QString("Reading from the secret store…"));
   const QStringList before = commands->ran;
   QCoro::waitFor(controller.update());
   QCOMPARE(commands->ran, before);
@@ -234,8 +237,7 @@ void OneActionTests::locked_store_holds_up_nothing() {
   QVERIFY(!controller.outlets().password_note->isHidden());
 
   store_.unlock();
-  QTRY_COMPARE(controller.password_state(), ViewController::PasswordState::Known);
-  QCOMPARE(controller.outlets().password_field->text(), QString("from the store"));
+  QTRY_COMPARE(controller.outlets().password_field->text(), QString("from the store"));
   QVERIFY(controller.outlets().password_note->isHidden());
 }
 

@@ -162,12 +162,14 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   Defaults::standard().set_string(keys::company, "DuckDNS");
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  commands->outputs.insert("earlier", "good 203.0.113.7\n");
+  // The status check's last command prints a reply word of this provider.
+  commands->outputs.insert(HostProfile::current().agent_check_line(), "good 203.0.113.7\n");
   commands->outputs.insert(dns_check_line(kHost), "198.51.100.1\n");
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText(kHost);
-  QCoro::waitFor(controller.run_command("earlier"));
+  QCoro::waitFor(controller.check_status());
+  QCOMPARE(commands->ran.last(), HostProfile::current().agent_check_line());
 
   QCoro::waitFor(controller.update());  // neither the fetch nor the request print anything
 

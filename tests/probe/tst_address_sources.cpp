@@ -46,9 +46,9 @@ QByteArray bash(const QString& script, const QStringList& arguments = {}) {
   QStringList words;
   for (const QString& argument : arguments) words << shell_quote(argument);
   StreamingRunner runner(nullptr);
-  QCoro::waitFor(
-      runner.run_command("set -- " + words.join(' ') + "\n" + script, std::chrono::seconds(30)));
-  return runner.last_output().toUtf8();
+  return QCoro::waitFor(
+             runner.run("set -- " + words.join(' ') + "\n" + script, std::chrono::seconds(30)))
+      .output.toUtf8();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the providers receive from the update lines, through bash and the real curl into a
 // local HTTPS provider, and how their replies are judged and explained.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
@@ -278,6 +279,10 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
       {"double quote and backslash", "a\"b\\c\\"},
       {"control characters", "a\tb\nc\rd\ve"},
       {"a config line of its own", "x\"\nurl = \"https://evil.example/"},
+      // What bash gives a meaning to: nothing of it may run.
+      {"shell syntax",
+       "h'st$(touch PWNED)`touch PWNED2` ${HOME} $((6*7)); touch PWNED3 & x | y > PWNED4 !! *"},
+      {"quotes and backslashes", "o'brien'\\''x \\ \\\\ \\n \\\""},
   };
   const QList<QPair<const char*, const char*>> fields = {
       {"ChangeIP", "login"},
@@ -354,8 +359,16 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed() {
   const std::optional<QString> line =
       update_command(provider, values.hostname, values.login, values.password, values.optional);
   QVERIFY(line);
+  // Run in an empty folder: any file in it afterwards means a value was run as a command.
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder.path()));
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command(*line));
+  const RunResult result = QCoro::waitFor(runner.run(*line));
+  QVERIFY(QDir::setCurrent(before));
+  QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+           QStringList());
 
   QVERIFY2(provider_->requests.size() == 1,
            qPrintable(QString::number(provider_->requests.size()) + " requests; " +
@@ -366,7 +379,8 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed() {
   QCOMPARE(path_of(request.target), path);
   QCOMPARE(query_of(request.target), query);
   QCOMPARE(basic_credentials(request.authorization), credentials);
-  QCOMPARE(runner.cmd_result(), QString("good 203.0.113.7"));
+  QCOMPARE(result.output, QString("good 203.0.113.7"));
+  QCOMPARE(result.exit_code, 0);
 }
 
 void RequestsTest::requests_name_quorbit_data() {
@@ -380,7 +394,7 @@ void RequestsTest::requests_name_quorbit_data() {
 void RequestsTest::requests_name_quorbit() {
   QFETCH(QString, line);
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command(line));
+  QCoro::waitFor(runner.run(line));
   // The address fetch asks web sources until two agree: each request names us.
   QVERIFY(!provider_->requests.isEmpty());
   for (const LocalProvider::Request& request : provider_->requests)
@@ -396,13 +410,16 @@ void RequestsTest::a_provider_that_never_answers_ends_within_the_limit() {
   CapturingRunner runner;
   QElapsedTimer clock;
   clock.start();
-  QCoro::waitFor(
-      runner.run_command(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", "")));
+  const RunResult result =
+      QCoro::waitFor(runner.run(*update_command("DuckDNS", "quorbit-home", "", "7f3c2e1a", "")));
   const qint64 elapsed = clock.elapsed();
 
   QCOMPARE(provider_->requests.size(), 1);
   QVERIFY2(elapsed >= 29000 && elapsed < 36000, qPrintable(QString::number(elapsed) + " ms"));
-  QVERIFY(!runner.last_run_printed());
+  QCOMPARE(result.output, QString());
+  // curl's own number for "operation timed out", through bash to the caller.
+  QCOMPARE(result.end, RunEnd::Exited);
+  QCOMPARE(result.exit_code, 28);
   const ReplyJudgement judgement = judge_reply("DuckDNS", QString());
   QCOMPARE(judgement.verdict, Verdict::NoAnswer);
   QCOMPARE(failure_text("DuckDNS", judgement),
@@ -451,7 +468,7 @@ void RequestsTest::secrets_stay_off_every_command_line() {
   const std::optional<QString> line = update_command(provider, "quorbit-home", "alice", secret, "");
   QVERIFY(line);
   CapturingRunner runner;
-  QCoro::Task<> run = runner.run_command(*line);
+  QCoro::Task<RunResult> run = runner.run(*line);
   // A check that fails must not leave curl waiting until its time limit.
   const auto release = qScopeGuard([&] {
     provider_->answer_held({200, reply});
@@ -466,7 +483,7 @@ void RequestsTest::secrets_stay_off_every_command_line() {
 
   QVERIFY(provider_->answer_held({200, reply}));
   QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 20000);
-  QCOMPARE(runner.cmd_result(), QString::fromLatin1(reply));
+  QCOMPARE(QCoro::waitFor(std::move(run)).output, QString::fromLatin1(reply));
   const LocalProvider::Request& request = provider_->requests.first();
   QCOMPARE(request.method, QByteArray("GET"));
   QCOMPARE(request.target, target);
@@ -602,22 +619,6 @@ void RequestsTest::replies_data() {
   row("FreeDNS ERROR", "FreeDNS", "ERROR: Unable to locate this record", Verdict::Refusal, "ERROR",
       "FreeDNS answered \"ERROR\". FreeDNS refused the update. Please check the username, the "
       "password and the hostname.");
-
-  // CloudFlare's JSON is read, not searched.
-  row("CloudFlare success", "CloudFlare",
-      R"({"result":{"id":"372e67954025e0ba6aaa6d586b9e0b59"},"success":true,"errors":[],)"
-      R"("messages":[]})",
-      Verdict::Success, "\"success\":true", "");
-  row("CloudFlare refused, spaced JSON", "CloudFlare",
-      R"({ "success": false, "errors": [ { "code": 10000, "message": "Authentication error" } ] })",
-      Verdict::Refusal, "\"success\":false",
-      "CloudFlare answered \"\"success\":false\". CloudFlare refused the request. Please check "
-      "the e-mail address, the API key (token) and the root domain.");
-  row("CloudFlare, the word only inside a string", "CloudFlare",
-      R"({"messages":["\"success\":true"]})", Verdict::Neither, "", credentials);
-  row("CloudFlare, no answer", "CloudFlare", "", Verdict::NoAnswer, "",
-      "No answer came from api.cloudflare.com. Please check the connection to the internet "
-      "and try again.");
 
   // Nothing came back.
   row("NoIp, white space only", "NoIp", " \t", Verdict::NoAnswer, "",

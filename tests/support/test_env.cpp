@@ -94,31 +94,24 @@ ScriptedRunner::ScriptedRunner() : gate_(new QTimer) { gate_->setSingleShot(true
 
 ScriptedRunner::~ScriptedRunner() { delete gate_; }
 
-QCoro::Task<> ScriptedRunner::run_command(QString line, std::chrono::milliseconds deadline) {
+QCoro::Task<RunResult> ScriptedRunner::execute(QString line, std::chrono::milliseconds deadline) {
   ran << line;
   deadlines_given << deadline;
-  end_ = RunEnd::Exited;
-  output_.clear();
   if (held.contains(line)) {
     running_ = true;
     held_end_ = RunEnd::Exited;
     co_await qCoro(gate_, &QTimer::timeout);
     running_ = false;
-    end_ = held_end_;
-    if (end_ != RunEnd::Exited) {
-      printed_ = false;
-      co_return;
+    if (held_end_ != RunEnd::Exited) {
+      ends << held_end_;
+      co_return RunResult{held_end_, -1, {}};
     }
   }
-  const auto found = outputs.constFind(line);
-  printed_ = found != outputs.constEnd() && !found->isEmpty();
-  if (!printed_) co_return;
-  output_ = *found;
-  cmd_result_ = *found;
-  cmd_result_.remove('\n');
+  ends << RunEnd::Exited;
+  co_return RunResult{RunEnd::Exited, exit_codes.value(line, 0), outputs.value(line)};
 }
 
-void ScriptedRunner::stop() {
+void ScriptedRunner::end_run() {
   if (!running_) return;
   held_end_ = RunEnd::Stopped;
   gate_->start(0);

@@ -35,36 +35,32 @@ QString trusted_fetch(const QString& address);
 
 }  // namespace test_env
 
-// Answers command lines from a table and records what ran. A line with no entry
-// prints nothing, so cmd_result keeps its value, as with a real silent command. A line
-// in `held` stays running until release() or stop(), so a test can act during a run.
+// Answers command lines from a table and records what ran. A line with no entry prints
+// nothing. A line in `held` stays running until release() or stop(), so a test can act
+// during a run.
 class ScriptedRunner : public CommandRunner {
  public:
   ScriptedRunner();
   ~ScriptedRunner() override;
-  QCoro::Task<> run_command(QString line,
-                            std::chrono::milliseconds deadline = deadlines::network) override;
-  const QString& cmd_result() const override { return cmd_result_; }
-  bool last_run_printed() const override { return printed_; }
-  RunEnd last_run_end() const override { return end_; }
-  const QString& last_output() const override { return output_; }
   bool running() const override { return running_; }
-  void stop() override;
   // Lets the held line that runs now end as if it had exited.
   void release();
 
-  // Output as the command would print it; line feeds are removed like the real runner.
+  // Output as the command would print it, and its exit status (0 when not given).
   QHash<QString, QString> outputs;
+  QHash<QString, int> exit_codes;
   QSet<QString> held;
   QStringList ran;
   QList<std::chrono::milliseconds> deadlines_given;
+  // How each run ended, in order.
+  QList<RunEnd> ends;
+
+ protected:
+  QCoro::Task<RunResult> execute(QString line, std::chrono::milliseconds deadline) override;
+  void end_run() override;
 
  private:
-  QString cmd_result_;
-  QString output_;
-  bool printed_ = false;
   bool running_ = false;
-  RunEnd end_ = RunEnd::Exited;
   RunEnd held_end_ = RunEnd::Exited;
   QTimer* gate_;
 };

@@ -49,15 +49,15 @@ double stream(const QString& sample, qint64 bytes) {
   }
   QElapsedTimer timer;
   timer.start();
-  QCoro::waitFor(
+  const RunResult result = QCoro::waitFor(
       tools.run_command("head -c " + QString::number(bytes) + ' ' + shell_quote(sample)));
   QCoreApplication::processEvents();  // the repaint the last piece asked for
   const double seconds = timer.nsecsElapsed() / 1e9;
   const auto* output = tools.view()->findChild<QPlainTextEdit*>("output_window");
   // Every character arrived; the document adds its own closing paragraph mark.
-  if (tools.cmd_result().size() != bytes || output->document()->characterCount() != bytes + 1) {
+  if (result.output.size() != bytes || output->document()->characterCount() != bytes + 1) {
     std::fprintf(stderr, "output lost: %lld bytes expected, %lld kept, %d in the view\n",
-                 static_cast<long long>(bytes), static_cast<long long>(tools.cmd_result().size()),
+                 static_cast<long long>(bytes), static_cast<long long>(result.output.size()),
                  output->document()->characterCount() - 1);
     return -1;
   }

@@ -125,7 +125,6 @@ class TestTools : public QObject {
     Tools tools;
     QWidget* view = tools.view();
     QVERIFY(view);
-    QVERIFY(tools.cmd_result().isEmpty());
     QVERIFY(!tools.preferred_content_size().isEmpty());
     QCOMPARE(tools.preferred_content_size(), view->size());
 
@@ -191,7 +190,6 @@ class TestTools : public QObject {
 
     QCOMPARE(view_text(tools), QString("The IP address of resolves.test is:\n\n"
                                        "192.0.2.10\n192.0.2.11\n"));
-    QCOMPARE(tools.cmd_result(), QString("192.0.2.10\n192.0.2.11\n"));
     QVERIFY(alerts.shown.isEmpty());
     const QList<QStringList> expected{{"ping", "-c", "1", "resolves.test"},
                                       {"dig", "+short", "resolves.test"}};
@@ -231,7 +229,6 @@ class TestTools : public QObject {
     const QString expected = printed_by(command);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(view_text(tools), expected);
-    QCOMPARE(tools.cmd_result(), expected);
     QVERIFY(alerts.shown.isEmpty());
   }
 
@@ -364,18 +361,18 @@ class TestTools : public QObject {
     Tools tools;
     tools.view()->show();
     QVERIFY(QTest::qWaitForWindowExposed(tools.view()));
-    QCoro::waitFor(tools.run_command("seq 1 3000"));
+    const RunResult result = QCoro::waitFor(tools.run_command("seq 1 3000"));
     QScrollBar* scroll_bar = output_of(tools)->verticalScrollBar();
     QVERIFY(scroll_bar->maximum() > 0);
     QCOMPARE(scroll_bar->value(), scroll_bar->maximum());
-    QCOMPARE(view_text(tools), tools.cmd_result());
+    QCOMPARE(view_text(tools), result.output);
   }
 
   void line_break_split_between_pieces_stays_one_break() {
     Tools tools;
-    QCoro::waitFor(tools.run_command(
+    const RunResult result = QCoro::waitFor(tools.run_command(
         "printf 'a\\r'; sleep 0.3; printf '\\nb\\r\\nc\\r'; sleep 0.3; printf 'd\\n'"));
-    QCOMPARE(tools.cmd_result(), QString("a\r\nb\r\nc\rd\n"));
+    QCOMPARE(result.output, QString("a\r\nb\r\nc\rd\n"));
     QCOMPARE(view_text(tools), QString("a\nb\nc\nd\n"));
     QCoro::waitFor(tools.run_command("printf 'e\\r'"));
     QCOMPARE(view_text(tools), QString("a\nb\nc\nd\ne\n"));
@@ -518,29 +515,61 @@ class TestTools : public QObject {
     };
     std::sort(expected.begin(), expected.end());
     QCOMPARE(lines, expected);
-  }
 
-  void german_texts() {
-    QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
-    const auto restore = qScopeGuard([] { remove_translations(); });
-    SnapshotRecorder alerts;
-    Tools tools;
-    QCOMPARE(tools.view()->findChild<QPushButton*>("show_ip_bt")->text(), QString("IP anzeigen"));
-    QCOMPARE(tools.view()->findChild<QPushButton*>("close_bt")->accessibleName(),
-             QString("Schließen"));
-    QCOMPARE(tools.view()->windowTitle(), QString("Netzwerk-Werkzeuge"));
+    // The window is closed while its "could not be resolved" alert is up (a quit closes
+    // the alert the same way): the lookup that would follow the alert never starts, and the
+    // window goes as soon as the alert does.
+    void window_closed_during_the_alert_runs_nothing_after_it() {
+      class CloseDuringAlert : public AlertRecorder {
+       public:
+        QPointer<QWidget> window;
+        AlertResponse present(const Alert& alert) override {
+          if (window) window->close();
+          return AlertRecorder::present(alert);
+        }
+      } alerts;
+      QPointer<Tools> tools = new Tools;
+      connect(tools->view(), &QObject::destroyed, tools.data(), &QObject::deleteLater);
+      QPointer<QWidget> view = tools->view();
+      alerts.window = view;
+      view->show();
+      QVERIFY(QTest::qWaitForWindowExposed(view));
+      hostname_field_of(*tools)->setText("nowhere.test");
 
-    hostname_field_of(tools)->setText("resolves.test");
-    QCoro::waitFor(tools.show_ip());
-    QCOMPARE(view_text(tools), QString("Die IP-Adresse von resolves.test lautet:\n\n"
-                                       "192.0.2.10\n192.0.2.11\n"));
-    hostname_field_of(tools)->setText("nowhere.test");
-    QCoro::waitFor(tools.whois());
-    QCOMPARE(alerts.shown.size(), 1);
-    QCOMPARE(alerts.shown[0].informative, localized(kUnresolvable));
-    QVERIFY(alerts.shown[0].informative.startsWith("Der Hostname"));
-  }
-};
+      QElapsedTimer timer;
+      timer.start();
+      auto whois = tools->whois();
+      QTRY_VERIFY_WITH_TIMEOUT(whois.isReady(), 5000);
+      QTRY_VERIFY(!view && !tools);
+      QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+      QCOMPARE(alerts.shown.size(), 1);
+      QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
+      const QList<QStringList> expected{{"ping", "-c", "1", "nowhere.test"}};
+      QCOMPARE(tool_calls(), expected);
+      QVERIFY(!ActionGate::shared().busy());
+    }
 
-QTEST_MAIN(TestTools)
+    void german_texts() {
+      QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
+      const auto restore = qScopeGuard([] { remove_translations(); });
+      SnapshotRecorder alerts;
+      Tools tools;
+      QCOMPARE(tools.view()->findChild<QPushButton*>("show_ip_bt")->text(), QString("IP anzeigen"));
+      QCOMPARE(tools.view()->findChild<QPushButton*>("close_bt")->accessibleName(),
+               QString("Schließen"));
+      QCOMPARE(tools.view()->windowTitle(), QString("Netzwerk-Werkzeuge"));
+
+      hostname_field_of(tools)->setText("resolves.test");
+      QCoro::waitFor(tools.show_ip());
+      QCOMPARE(view_text(tools), QString("Die IP-Adresse von resolves.test lautet:\n\n"
+                                         "192.0.2.10\n192.0.2.11\n"));
+      hostname_field_of(tools)->setText("nowhere.test");
+      QCoro::waitFor(tools.whois());
+      QCOMPARE(alerts.shown.size(), 1);
+      QCOMPARE(alerts.shown[0].informative, localized(kUnresolvable));
+      QVERIFY(alerts.shown[0].informative.startsWith("Der Hostname"));
+    }
+  };
+
+  QTEST_MAIN(TestTools)
 #include "tst_tools.moc"

@@ -1,10 +1,8 @@
-// The providers' update lines through real bash into a stub curl, and the agent script file.
+// The providers' update lines as written, and the agent script file.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,65 +14,6 @@
 #include "update/update_command.h"
 
 namespace {
-
-struct Values {
-  QString hostname, login, password, optional;
-};
-
-using Pairs = QList<QPair<QByteArray, QByteArray>>;
-
-// What a provider reads from the URL curl was given: the address without user part and
-// query, the user part and each query parameter, percent-decoded.
-struct ReadUrl {
-  QString address;
-  QByteArray user;
-  Pairs query;
-};
-
-ReadUrl read_url(const QString& url) {
-  ReadUrl read;
-  QString rest = url;
-  const qsizetype scheme = rest.indexOf("://") + 3;
-  const qsizetype at = rest.indexOf('@');
-  if (at >= 0) {
-    read.user = QByteArray::fromPercentEncoding(rest.mid(scheme, at - scheme).toLatin1());
-    rest.remove(scheme, at + 1 - scheme);
-  }
-  const qsizetype question = rest.indexOf('?');
-  read.address = rest.left(question);
-  for (const QString& part : rest.mid(question + 1).split('&')) {
-    const qsizetype equals = part.indexOf('=');
-    read.query.append({QByteArray::fromPercentEncoding(part.left(equals).toLatin1()),
-                       QByteArray::fromPercentEncoding(part.mid(equals + 1).toLatin1())});
-  }
-  return read;
-}
-
-// One line of a curl config file as curl reads it (curl(1), -K): `name = "value"`, and
-// within the quotes \t \n \r \v stand for their control characters and a backslash
-// before anything else for that character. Nothing when the line is not of that form or
-// a quote inside the value is not escaped (curl would end the value there).
-std::optional<QPair<QString, QString>> read_config_line(const QString& line) {
-  static const QRegularExpression form("^([a-z-]+) = \"(.*)\"$",
-                                       QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch match = form.match(line);
-  if (!match.hasMatch()) return std::nullopt;
-  const QString quoted = match.captured(2);
-  QString value;
-  for (qsizetype i = 0; i < quoted.size(); ++i) {
-    QChar c = quoted.at(i);
-    if (c == '"') return std::nullopt;
-    if (c == '\\' && ++i < quoted.size()) {
-      c = quoted.at(i);
-      if (c == 't') c = '\t';
-      if (c == 'n') c = '\n';
-      if (c == 'r') c = '\r';
-      if (c == 'v') c = '\v';
-    }
-    value += c;
-  }
-  return QPair<QString, QString>{match.captured(1), value};
-}
 
 HostProfile linux_profile(const QString& state_home) {
   HostProfile::Environment environment;
@@ -95,8 +34,6 @@ class UpdateCommandTest : public QObject {
   }
 
  private slots:
-  void reaches_curl_unchanged_data();
-  void reaches_curl_unchanged();
   void line_text_data();
   void line_text();
   void address_line_text_data();
@@ -120,144 +57,6 @@ class UpdateCommandTest : public QObject {
   void update_without_command_leaves_script_untouched();
   void update_writes_the_line_it_runs();
 };
-
-// Every provider with ordinary, empty and hostile values. Each line reaches curl as the
-// options written out here followed by "--config -", and curl's standard input holds the
-// URL and, for basic credentials, the user as config lines. The URL holds no character
-// a value could give a meaning to, and read back as curl reads the config and then
-// decoded, it gives back every value as typed; so does the user.
-void UpdateCommandTest::reaches_curl_unchanged_data() {
-  QTest::addColumn<QString>("provider");
-  QTest::addColumn<QString>("hostname");
-  QTest::addColumn<QString>("login");
-  QTest::addColumn<QString>("password");
-  QTest::addColumn<QString>("optional");
-  QTest::addColumn<QStringList>("options");
-  QTest::addColumn<QString>("address");
-  QTest::addColumn<QByteArray>("user");
-  QTest::addColumn<Pairs>("query");
-  QTest::addColumn<std::optional<QString>>("basic");
-
-  const QStringList common = {"-g",
-                              "--connect-timeout",
-                              "10",
-                              "--max-time",
-                              "30",
-                              "--user-agent",
-                              "Quorbit/1.0.0 quorbit@velmora.de",
-                              "--config",
-                              "-"};
-  const auto add_rows = [&](const char* set, const Values& v) {
-    const QByteArray H = v.hostname.toUtf8();
-    const QByteArray L = v.login.toUtf8();
-    const QByteArray P = v.password.toUtf8();
-    const QByteArray O = v.optional.toUtf8();
-    const std::optional<QString> basic = v.login + ":" + v.password;
-    const std::optional<QString> none;
-    const auto row = [&](const char* provider, const QStringList& options, const char* address,
-                         const QByteArray& user, const Pairs& query,
-                         const std::optional<QString>& credentials) {
-      QTest::addRow("%s, %s", provider, set)
-          << QString::fromUtf8(provider) << v.hostname << v.login << v.password << v.optional
-          << options << QString::fromLatin1(address) << user << query << credentials;
-    };
-    row("ChangeIP", QStringList{"-4"} + common, "https://nic.changeip.com/nic/update", {},
-        {{"u", L}, {"p", P}, {"hostname", H}}, none);
-    row("DNSMadeEasy", QStringList{"-4"} + common, "https://cp.dnsmadeeasy.com/servlet/updateip",
-        {}, {{"username", L + "@" + H}, {"password", P}, {"id", O}}, none);
-    row("DuckDNS", QStringList{"-4", "-s"} + common, "https://www.duckdns.org/update", {},
-        {{"domains", H}, {"token", P}}, none);
-    row("Dyn", QStringList{"-4", "-s"} + common, "https://members.dyndns.org/nic/update",
-        L + ":" + P, {{"hostname", H}}, none);
-    row("EasyDNS", QStringList{"-4", "-s"} + common, "https://api.cp.easydns.com/dyn/dyndns.php",
-        {}, {{"wildcard", "off"}, {"hostname", H}}, basic);
-    row("FreeDNS", QStringList{"-4"} + common, "https://freedns.afraid.org/nic/update", {},
-        {{"hostname", H}}, basic);
-    row("Google", QStringList{"-4"} + common, "https://domains.google.com/nic/update", {},
-        {{"hostname", H}}, basic);
-    row("Hurricane Electric", QStringList{"-4"} + common, "https://dyn.dns.he.net/nic/update", {},
-        {{"hostname", H}, {"password", P}}, none);
-    row("NoIp", QStringList{"-4", "-s"} + common, "https://dynupdate.no-ip.com/nic/update", {},
-        {{"hostname", H}}, basic);
-    row("Strato", QStringList{"--silent", "--show-error"} + common,
-        "https://dyndns.strato.com/nic/update", {}, {{"hostname", H}}, basic);
-  };
-
-  add_rows("plain", {"home.example.org", "alice", "s3cret", "12345"});
-  add_rows("empty", {"", "", "", ""});
-  add_rows(
-      "quotes and expansions",
-      {"h'st$(touch PWNED-H)`touch PWNED-H2`", "o'brien'\\''x",
-       "p'a\"ss $(touch PWNED-P) `touch PWNED-P2` ${HOME} $((6*7)) !! *", "'$(touch PWNED-O)'"});
-  add_rows("separators",
-           {"a.example; touch PWNED-H3", "user & touch PWNED-L | cat", "x';touch PWNED-P3;'",
-            "1 && touch PWNED-O2 || touch PWNED-O3 > PWNED-O4"});
-  add_rows("backslash, newline, non-ASCII",
-           {QStringLiteral("bücher.例え.de\n"), QStringLiteral("Jürgen\\"),
-            QStringLiteral("a\\nb\nc\\\n ß€ \U0001F600 \\'"), QStringLiteral("\t\\\\")});
-  add_rows("colon, at, query characters in values",
-           {"user:pw@evil.example/", "l:x@", "p@ss:w&hostname=other#x", "1&id=2?y=[1-3]{a,b}"});
-  // What would end or break a config line, or start another option on a line of its own.
-  add_rows("config syntax in values", {"h\"\nurl = \"https://evil.example/", "\"\\",
-                                       "x\"\nurl = \"https://evil.example/\r\v\t#", "\\\""});
-}
-
-void UpdateCommandTest::reaches_curl_unchanged() {
-  QFETCH(QString, provider);
-  QFETCH(QString, hostname);
-  QFETCH(QString, login);
-  QFETCH(QString, password);
-  QFETCH(QString, optional);
-  QFETCH(QStringList, options);
-  QFETCH(QString, address);
-  QFETCH(QByteArray, user);
-  QFETCH(Pairs, query);
-  QFETCH(std::optional<QString>, basic);
-
-  const std::optional<QString> line = update_command(provider, hostname, login, password, optional);
-  QVERIFY(line);
-  QVERIFY(line->startsWith("curl "));
-
-  // Run in an empty folder: any file in it afterwards means a value was run as a command.
-  QTemporaryDir folder;
-  QVERIFY(folder.isValid());
-  QProcess bash;
-  bash.setWorkingDirectory(folder.path());
-  bash.start("/bin/bash", {"-c", *line});
-  QVERIFY(bash.waitForFinished(10000));
-  QCOMPARE(bash.exitCode(), 0);
-  QCOMPARE(bash.readAllStandardError(), QByteArray());
-  QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-           QStringList());
-
-  // Each argument ends in a NUL; what curl read on standard input follows the last one.
-  QList<QByteArray> printed = bash.readAllStandardOutput().split('\0');
-  const QString config = QString::fromUtf8(printed.takeLast());
-  QStringList arguments;
-  for (const QByteArray& argument : printed) arguments << QString::fromUtf8(argument);
-  QCOMPARE(arguments, options);
-  for (const QString& argument : arguments)
-    QVERIFY2(password.isEmpty() || !argument.contains(password), qPrintable(argument));
-
-  // The here-string ends in a line feed; every other line feed is escaped.
-  QVERIFY2(config.endsWith('\n'), qPrintable(config));
-  const QStringList lines = config.chopped(1).split('\n');
-  QCOMPARE(lines.size(), basic ? 2 : 1);
-  const auto url_line = read_config_line(lines.first());
-  QVERIFY2(url_line && url_line->first == "url", qPrintable(lines.first()));
-  const QString url = url_line->second;
-  static const QRegularExpression plain("^[A-Za-z0-9._~%:/?&=@-]*$");
-  QVERIFY2(plain.match(url).hasMatch(), qPrintable(url));
-  const ReadUrl read = read_url(url);
-  QCOMPARE(read.address, address);
-  QCOMPARE(read.user, user);
-  QCOMPARE(read.query, query);
-  if (basic) {
-    const auto user_line = read_config_line(lines.last());
-    QVERIFY2(user_line && user_line->first == "user", qPrintable(lines.last()));
-    QCOMPARE(user_line->second, *basic);
-  }
-}
 
 // The line as the agent script holds it: curl, the options, each quoted word, single
 // spaces, and last the here-string with the config lines curl reads on standard input.
