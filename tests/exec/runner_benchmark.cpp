@@ -4,11 +4,12 @@
 //
 //   runner_benchmark [MEGABYTES]   (default 10; the peak memory is also taken at 10 times as
 //                                   many)
-//   runner_benchmark --peak runner|plain BYTES SAMPLE   (one run; prints the peak resident
-//                                                       memory in KiB; used by the above)
+//   runner_benchmark --peak runner|plain FILE   (one run printing FILE; prints the peak
+//                                               resident memory in KiB; used by the above)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr double kLimit = 1.2;
 constexpr int kRounds = 7;
 
 // Lines like a long lookup's report, with a character outside ASCII in each, so that the
-// decoding does real work.
+// decoding does real work. Whole lines only, up to about `bytes`.
 bool write_sample(const QString& path, qint64 bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -43,9 +44,7 @@ bool write_sample(const QString& path, qint64 bytes) {
   return true;
 }
 
-QString line_for(const QString& sample, qint64 bytes) {
-  return "head -c " + QString::number(bytes) + ' ' + shell_quote(sample);
-}
+QString line_for(const QString& sample) { return "cat " + shell_quote(sample); }
 
 // What the runner does, without it: bash reads the line on standard input, the output is
 // read as it comes and turned into text once at the end.
@@ -72,8 +71,9 @@ QString through_runner(const QString& line) {
 }
 
 // Seconds for one run, or -1 when the output came back short.
-double timed(bool runner, const QString& sample, qint64 bytes) {
-  const QString line = line_for(sample, bytes);
+double timed(bool runner, const QString& sample) {
+  const qint64 bytes = QFileInfo(sample).size();
+  const QString line = line_for(sample);
   QElapsedTimer timer;
   timer.start();
   const QString output = runner ? through_runner(line) : plain_qprocess(line);
@@ -100,10 +100,9 @@ long peak_kib() {
 }
 
 // The peak of one run in a fresh process, so that neither form inherits the other's heap.
-long peak_of(const QString& form, const QString& sample, qint64 bytes) {
+long peak_of(const QString& form, const QString& sample) {
   QProcess child;
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--peak"), form, QString::number(bytes), sample});
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), form, sample});
   if (!child.waitForFinished(-1) || child.exitCode() != 0) return -1;
   return child.readAllStandardOutput().trimmed().toLong();
 }
@@ -114,9 +113,9 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const QStringList arguments = app.arguments();
 
-  if (arguments.size() == 5 && arguments[1] == "--peak") {
+  if (arguments.size() == 4 && arguments[1] == "--peak") {
     const bool runner = arguments[2] == "runner";
-    if (timed(runner, arguments[4], arguments[3].toLongLong()) < 0) return 1;
+    if (timed(runner, arguments[3]) < 0) return 1;
     std::printf("%ld\n", peak_kib());
     return 0;
   }
@@ -129,17 +128,18 @@ int main(int argc, char* argv[]) {
   QTemporaryDir folder;
   const qint64 bytes = megabytes * 1000 * 1000;
   const QString sample = folder.filePath("sample.txt");
-  if (!folder.isValid() || !write_sample(sample, 10 * bytes)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(sample));
+  const QString large = folder.filePath("large.txt");
+  if (!folder.isValid() || !write_sample(sample, bytes) || !write_sample(large, 10 * bytes)) {
+    std::fprintf(stderr, "cannot write the samples in %s\n", qPrintable(folder.path()));
     return 2;
   }
 
-  timed(false, sample, bytes);  // warms up the file cache
+  timed(false, sample);  // warms up the file cache
   std::vector<double> plain;
   std::vector<double> runner;
   for (int round = 0; round < kRounds; ++round) {
-    const double p = timed(false, sample, bytes);
-    const double r = timed(true, sample, bytes);
+    const double p = timed(false, sample);
+    const double r = timed(true, sample);
     if (p < 0 || r < 0) return 1;
     plain.push_back(p);
     runner.push_back(r);
@@ -148,9 +148,9 @@ int main(int argc, char* argv[]) {
   std::printf(
       "%lld MB, median of %d: plain QProcess %.3f s, runner %.3f s, ratio %.2f (limit %.1f)\n",
       static_cast<long long>(megabytes), kRounds, median(plain), median(runner), ratio, kLimit);
-  for (const qint64 size : {bytes, 10 * bytes})
+  for (const QString& file : {sample, large})
     std::printf("%lld MB peak memory: plain QProcess %ld MiB, runner %ld MiB\n",
-                static_cast<long long>(size / 1000 / 1000), peak_of("plain", sample, size) / 1024,
-                peak_of("runner", sample, size) / 1024);
+                static_cast<long long>(QFileInfo(file).size() / 1000 / 1000),
+                peak_of("plain", file) / 1024, peak_of("runner", file) / 1024);
   return ratio <= kLimit ? 0 : 1;
 }
