@@ -1,5 +1,8 @@
 #include "update/update_command.h"
 
+#include <QList>
+#include <QStringList>
+
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
 #include "settings/provider_catalogue.h"

@@ -2,6 +2,7 @@
 // is told that the update failed.
 #include <QTest>
 
+#include "agent/agent_lines.h"
 #include "alert_recorder.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
@@ -163,13 +164,13 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
   // The status check's last command prints a reply word of this provider.
-  commands->outputs.insert(HostProfile::current().agent_check_line(), "good 203.0.113.7\n");
+  commands->outputs.insert(agent_check_line(HostProfile::current()), "good 203.0.113.7\n");
   commands->outputs.insert(dns_check_line(kHost), "198.51.100.1\n");
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText(kHost);
   QCoro::waitFor(controller.check_status());
-  QCOMPARE(commands->ran.last(), HostProfile::current().agent_check_line());
+  QCOMPARE(commands->ran.last(), agent_check_line(HostProfile::current()));
 
   QCoro::waitFor(controller.update());  // neither the fetch nor the request print anything
 

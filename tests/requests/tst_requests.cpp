@@ -187,7 +187,7 @@ void RequestsTest::address_families() {
   if (family != AddressFamily::IPv4)
     over_ipv6.emplace("CURL_HOME", QFile::encodeName(https_fixture::ipv6_curl_home(work_.path())));
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command(with_addresses(*line, "203.0.113.7", ipv6)));
+  QCoro::waitFor(runner.run(with_addresses(*line, "203.0.113.7", ipv6)));
 
   QStringList seen;
   for (const LocalProvider::Request& request : provider_->requests) {
