@@ -239,7 +239,6 @@ QCoro::Task<> Tools::address_sources() {
     const BusyCursor busy;
     fetch = co_await runner_.run(public_address_fetch_line(), address_limits::kDeadline);
   }
-  if (fetch.end == RunEnd::Stopped) co_return;
   reading_sources_ = false;
   if (ActionGate::shared().stopping()) co_return;
   if (fetch.end == RunEnd::TimedOut)
