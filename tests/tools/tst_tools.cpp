@@ -515,61 +515,62 @@ class TestTools : public QObject {
     };
     std::sort(expected.begin(), expected.end());
     QCOMPARE(lines, expected);
+  }
 
-    // The window is closed while its "could not be resolved" alert is up (a quit closes
-    // the alert the same way): the lookup that would follow the alert never starts, and the
-    // window goes as soon as the alert does.
-    void window_closed_during_the_alert_runs_nothing_after_it() {
-      class CloseDuringAlert : public AlertRecorder {
-       public:
-        QPointer<QWidget> window;
-        AlertResponse present(const Alert& alert) override {
-          if (window) window->close();
-          return AlertRecorder::present(alert);
-        }
-      } alerts;
-      QPointer<Tools> tools = new Tools;
-      connect(tools->view(), &QObject::destroyed, tools.data(), &QObject::deleteLater);
-      QPointer<QWidget> view = tools->view();
-      alerts.window = view;
-      view->show();
-      QVERIFY(QTest::qWaitForWindowExposed(view));
-      hostname_field_of(*tools)->setText("nowhere.test");
+  // The window is closed while its "could not be resolved" alert is up (a quit closes
+  // the alert the same way): the lookup that would follow the alert never starts, and the
+  // window goes as soon as the alert does.
+  void window_closed_during_the_alert_runs_nothing_after_it() {
+    class CloseDuringAlert : public AlertRecorder {
+     public:
+      QPointer<QWidget> window;
+      AlertResponse present(const Alert& alert) override {
+        if (window) window->close();
+        return AlertRecorder::present(alert);
+      }
+    } alerts;
+    QPointer<Tools> tools = new Tools;
+    connect(tools->view(), &QObject::destroyed, tools.data(), &QObject::deleteLater);
+    QPointer<QWidget> view = tools->view();
+    alerts.window = view;
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    hostname_field_of(*tools)->setText("nowhere.test");
 
-      QElapsedTimer timer;
-      timer.start();
-      auto whois = tools->whois();
-      QTRY_VERIFY_WITH_TIMEOUT(whois.isReady(), 5000);
-      QTRY_VERIFY(!view && !tools);
-      QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-      QCOMPARE(alerts.shown.size(), 1);
-      QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
-      const QList<QStringList> expected{{"ping", "-c", "1", "nowhere.test"}};
-      QCOMPARE(tool_calls(), expected);
-      QVERIFY(!ActionGate::shared().busy());
-    }
+    QElapsedTimer timer;
+    timer.start();
+    auto whois = tools->whois();
+    QTRY_VERIFY_WITH_TIMEOUT(whois.isReady(), 5000);
+    QTRY_VERIFY(!view && !tools);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
+    const QList<QStringList> expected{{"ping", "-c", "1", "nowhere.test"}};
+    QCOMPARE(tool_calls(), expected);
+    QVERIFY(!ActionGate::shared().busy());
+  }
 
-    void german_texts() {
-      QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
-      const auto restore = qScopeGuard([] { remove_translations(); });
-      SnapshotRecorder alerts;
-      Tools tools;
-      QCOMPARE(tools.view()->findChild<QPushButton*>("show_ip_bt")->text(), QString("IP anzeigen"));
-      QCOMPARE(tools.view()->findChild<QPushButton*>("close_bt")->accessibleName(),
-               QString("Schließen"));
-      QCOMPARE(tools.view()->windowTitle(), QString("Netzwerk-Werkzeuge"));
+  void german_texts() {
+    QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
+    const auto restore = qScopeGuard([] { remove_translations(); });
+    SnapshotRecorder alerts;
+    Tools tools;
+    QCOMPARE(tools.view()->findChild<QPushButton*>("show_ip_bt")->text(), QString("IP anzeigen"));
+    QCOMPARE(tools.view()->findChild<QPushButton*>("close_bt")->accessibleName(),
+             QString("Schließen"));
+    QCOMPARE(tools.view()->windowTitle(), QString("Netzwerk-Werkzeuge"));
 
-      hostname_field_of(tools)->setText("resolves.test");
-      QCoro::waitFor(tools.show_ip());
-      QCOMPARE(view_text(tools), QString("Die IP-Adresse von resolves.test lautet:\n\n"
-                                         "192.0.2.10\n192.0.2.11\n"));
-      hostname_field_of(tools)->setText("nowhere.test");
-      QCoro::waitFor(tools.whois());
-      QCOMPARE(alerts.shown.size(), 1);
-      QCOMPARE(alerts.shown[0].informative, localized(kUnresolvable));
-      QVERIFY(alerts.shown[0].informative.startsWith("Der Hostname"));
-    }
-  };
+    hostname_field_of(tools)->setText("resolves.test");
+    QCoro::waitFor(tools.show_ip());
+    QCOMPARE(view_text(tools), QString("Die IP-Adresse von resolves.test lautet:\n\n"
+                                       "192.0.2.10\n192.0.2.11\n"));
+    hostname_field_of(tools)->setText("nowhere.test");
+    QCoro::waitFor(tools.whois());
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown[0].informative, localized(kUnresolvable));
+    QVERIFY(alerts.shown[0].informative.startsWith("Der Hostname"));
+  }
+};
 
-  QTEST_MAIN(TestTools)
+QTEST_MAIN(TestTools)
 #include "tst_tools.moc"
