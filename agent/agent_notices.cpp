@@ -132,14 +132,14 @@ QCoro::Task<bool> run_agent_now(CommandRunner& runner, const HostProfile& profil
   const QDateTime written_before = QFileInfo(state).lastModified();
   const auto written = [&] { return QFileInfo(state).lastModified() != written_before; };
   // The service's own limit is five minutes (TimeoutStartSec in the unit).
-  co_await runner.run_command(run_now_line(profile), std::chrono::minutes(6));
-  if (runner.last_run_end() == RunEnd::Stopped) co_return false;
+  const RunResult started = co_await runner.run(run_now_line(profile), std::chrono::minutes(6));
+  if (started.end == RunEnd::Stopped) co_return false;
   if (written() || profile.os() != HostProfile::Os::MacOS) co_return written();
   // launchd starts the job and returns at once: look for the run's record for as long as a
   // run may take. Each pause is a command, so a Stop ends the wait too.
   for (int second = 0; second < 6 * 60; ++second) {
-    co_await runner.run_command(QStringLiteral("sleep 1"), deadlines::local);
-    if (runner.last_run_end() == RunEnd::Stopped) co_return false;
+    const RunResult pause = co_await runner.run(QStringLiteral("sleep 1"), deadlines::local);
+    if (pause.end == RunEnd::Stopped) co_return false;
     if (written()) co_return true;
   }
   co_return false;

@@ -12,7 +12,6 @@
 
 #include "agent/agent_installer.h"
 #include "agent/agent_notices.h"
-#include "update/run_record.h"
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
@@ -20,6 +19,7 @@
 #include "platform/host_profile.h"
 #include "test_env.h"
 #include "update/history.h"
+#include "update/run_record.h"
 
 namespace {
 
@@ -135,9 +135,9 @@ QString AgentNoticesTest::run_agent(const Run& run) {
   };
   EnvironmentChange clock("QUORBIT_STUB_NOW", QByteArray::number(kStart + run.at));
   StreamingRunner runner(nullptr);
-  QCoro::waitFor(runner.run_command("/bin/bash " + shell_quote(profile_.agent_runner_path()),
-                                    std::chrono::minutes(2)));
-  return runner.cmd_result();
+  return QCoro::waitFor(runner.run("/bin/bash " + shell_quote(profile_.agent_runner_path()),
+                                   std::chrono::minutes(2)))
+      .output;
 }
 
 // Every notification posted so far, as "summary | body"; the app's name and desktop entry

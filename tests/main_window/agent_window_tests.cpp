@@ -256,7 +256,7 @@ void AgentWindowTests::run_now_on_macos_kickstarts_the_agent() {
   QVERIFY(test_env::write_file(test_env::home() + "/stub-state",
                                "<key>Label</key>\n<string>de.velmora.quorbit</string>\n"));
   CapturingRunner runner;
-  QCoro::waitFor(runner.run_command(run_now_line(mac), deadlines::local));
+  QCoro::waitFor(runner.run(run_now_line(mac), deadlines::local));
   QCOMPARE(QString::fromUtf8(test_env::read_file(log_)),
            QString("launchctl\tkickstart\tgui/%1/de.velmora.quorbit\n").arg(getuid()));
 }
