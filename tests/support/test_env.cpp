@@ -3,6 +3,7 @@
 #include "probe/address_sources.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,9 @@ QString isolate() {
     make("XDG_STATE_HOME", "/home/.local/state", false);
     make("XDG_CACHE_HOME", "/home/.cache", false);
     make("XDG_RUNTIME_DIR", "/runtime", true);
+    // Marks every process this test starts, so a check for leftovers sees its own and not
+    // those of a suite running beside it.
+    qputenv("QUORBIT_TEST_RUN", QByteArray::number(QCoreApplication::applicationPid()));
     // Never reach a real session bus or keyring from a test; the one suite that runs its
     // own private bus and keyring says so with QUORBIT_KEEP_BUS=1.
     if (qgetenv("QUORBIT_KEEP_BUS") != "1")
@@ -79,6 +83,17 @@ QStringList command_lines_holding(const QByteArray& text) {
     QByteArray line = read_file(proc.filePath(pid + "/cmdline"));
     line.replace('\0', ' ');
     if (line.contains(text)) found << pid + ": " + QString::fromUtf8(line);
+  }
+  return found;
+}
+
+QStringList own_command_lines_holding(const QByteArray& text) {
+  const QByteArray mark = "QUORBIT_TEST_RUN=" + qgetenv("QUORBIT_TEST_RUN");
+  QStringList found;
+  for (const QString& line : command_lines_holding(text)) {
+    const QString pid = line.section(':', 0, 0);
+    const QList<QByteArray> environment = read_file("/proc/" + pid + "/environ").split('\0');
+    if (environment.contains(mark)) found << line;
   }
   return found;
 }

@@ -27,6 +27,8 @@ int mode_of(const QString& path);
 // The command lines ("PID: arguments joined by spaces") of every process now running
 // whose arguments hold `text`; what every user of the machine can read.
 QStringList command_lines_holding(const QByteArray& text);
+// The same, of the processes this test started (and theirs, orphaned or not).
+QStringList own_command_lines_holding(const QByteArray& text);
 
 // What the address program prints when two sources agreed on `address` (blanks and line
 // feeds around it dropped); nothing for an empty address, as when the fetch printed

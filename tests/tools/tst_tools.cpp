@@ -391,6 +391,8 @@ class TestTools : public QObject {
 
     auto ping = tools.ping();
     QTRY_VERIFY(view_text(tools).contains("icmp_seq=1"));
+    // Seen while it runs, so its absence below means it ended.
+    QVERIFY(!test_env::own_command_lines_holding("bin/ping").isEmpty());
     QVERIFY(stop->isEnabled());
     QElapsedTimer timer;
     timer.start();
@@ -399,7 +401,7 @@ class TestTools : public QObject {
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!stop->isEnabled());
     QVERIFY(tools.view()->findChild<QPushButton*>("dig_bt")->isEnabled());
-    QCOMPARE(test_env::command_lines_holding("bin/ping"), QStringList());
+    QCOMPARE(test_env::own_command_lines_holding("bin/ping"), QStringList());
     QVERIFY(alerts.shown.isEmpty());
     QVERIFY(!view_text(tools).contains("icmp_seq=2"));
   }
@@ -420,6 +422,7 @@ class TestTools : public QObject {
 
     auto ping = tools->ping();
     QTRY_VERIFY(view_text(*tools).contains("icmp_seq=1"));
+    QVERIFY(!test_env::own_command_lines_holding("bin/ping").isEmpty());
     QElapsedTimer timer;
     timer.start();
     view->close();  // as the window manager's close button does
@@ -427,7 +430,7 @@ class TestTools : public QObject {
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QTRY_VERIFY(!view && !tools);
     // The stand-in ping itself is gone, not only the bash that started it.
-    QCOMPARE(test_env::command_lines_holding("bin/ping"), QStringList());
+    QCOMPARE(test_env::own_command_lines_holding("bin/ping"), QStringList());
     QVERIFY(alerts.shown.isEmpty());
   }
 
