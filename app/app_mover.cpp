@@ -75,19 +75,21 @@ bool holds_only_the_app(const QString& bundle_path, const HostProfile& profile) 
   };
   const QString id = QRegularExpression::escape(HostProfile::agent_label());
   // Everything below the resource folder is ours; elsewhere only the files the install
-  // lays out under the app's id or its name (the modules it loads from lib/quorbit), and the
-  // folders that lead to them.
-  const QRegularExpression ours(
-      QStringLiteral("^(?:%1(?:/.*)?|%2"
-                     "|lib/quorbit/[^/]+"
-                     "|share/applications/%3\\.desktop"
-                     "|share/metainfo/%3\\.metainfo\\.xml"
-                     "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+)$")
-          .arg(relative(profile.resource_path(bundle_path)), relative(executable.filePath()), id));
+  // lays out under the app's id or its name (the modules it loads from lib/quorbit, the
+  // manual page), and the folders that lead to them.
+  const QRegularExpression ours(QStringLiteral("^(?:%1(?:/.*)?|%2"
+                                               "|lib/quorbit/[^/]+"
+                                               "|share/applications/%3\\.desktop"
+                                               "|share/metainfo/%3\\.metainfo\\.xml"
+                                               "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+"
+                                               "|share/man/man1/%4\\.1\\.gz)$")
+                                    .arg(relative(profile.resource_path(bundle_path)),
+                                         relative(executable.filePath()), id,
+                                         QRegularExpression::escape(executable.fileName())));
   const QRegularExpression our_folders(
-      QStringLiteral("^(?:bin|lib|lib/quorbit|share|share/applications|share/metainfo|share/"
-                     "icons|share/icons/hicolor"
-                     "|share/icons/hicolor/[^/]+|share/icons/hicolor/[^/]+/apps)$"));
+      QStringLiteral("^(?:bin|lib|lib/quorbit|share|share/applications|share/metainfo|share/icons"
+                     "|share/icons/hicolor|share/icons/hicolor/[^/]+|share/icons/hicolor/[^/]+/apps"
+                     "|share/man|share/man/man1)$"));
 
   QDirIterator it(bundle_path,
                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -242,7 +242,7 @@ QStringList files_below(const QString& folder) {
 enum class Contents {
   Nothing,       // no such folder
   App,           // the app's executable and resources only
-  FullInstall,   // all that an install lays out: menu entry, icons, description
+  FullInstall,   // all that an install lays out: menu entry, icons, description, manual
   SharedPrefix,  // the app's install beside another program's files
   BuildTree,     // the app as the build leaves it, beside the build's own files
 };
@@ -255,7 +255,8 @@ bool add_desktop_files(const QString& prefix) {
                               "png") &&
          test_env::write_file(prefix + "/share/icons/hicolor/scalable/apps/de.velmora.quorbit.svg",
                               "<svg/>") &&
-         test_env::write_file(prefix + "/share/metainfo/de.velmora.quorbit.metainfo.xml", "<c/>");
+         test_env::write_file(prefix + "/share/metainfo/de.velmora.quorbit.metainfo.xml", "<c/>") &&
+         test_env::write_file(prefix + "/share/man/man1/quorbit.1.gz", "gz");
 }
 
 bool lay_out(const QString& path, Contents contents, const HostProfile& profile) {

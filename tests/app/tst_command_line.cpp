@@ -1,5 +1,6 @@
 // The real executable's answer to its command line, with no display to open a window on.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "build_config.h"
@@ -19,6 +20,38 @@ const QString kUsage = QStringLiteral(
     "\n"
     "Qt's own options (-platform, -style, -reverse, ...) are accepted too.\n");
 
+QString help_text() {
+  QProcess process;
+  process.start(QStringLiteral(QUORBIT_BUILD_DIR "/bin/quorbit"), {QStringLiteral("--help")});
+  if (!process.waitForFinished(30000)) return {};
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The manual page's source as a reader of the page sees its words: without scdoc's bold
+// marks, each line trimmed.
+QStringList page_lines() {
+  QString text = QString::fromUtf8(
+      test_env::read_file(QUORBIT_SOURCE_DIR "/Resources/linux/quorbit.1.scd.in"));
+  text.remove('*');
+  QStringList lines = text.split('\n');
+  for (QString& line : lines) line = line.trimmed();
+  return lines;
+}
+
+// The lines of one section ("# OPTIONS") of the page, up to the next section.
+QStringList page_section(const QStringList& lines, const QString& heading) {
+  const qsizetype start = lines.indexOf("# " + heading);
+  if (start < 0) return {};
+  QStringList section;
+  for (qsizetype i = start + 1; i < lines.size() && !lines[i].startsWith("# "); ++i)
+    section << lines[i];
+  return section;
+}
+
+// "  -h, --help     Show this help and exit." as its names and what it does.
+const QRegularExpression kHelpOption(QStringLiteral("^  (-\\w, --[\\w-]+) {2,}(\\S.*)$"));
+const QRegularExpression kPageOption(QStringLiteral("^-\\w, --[\\w-]+$"));
+
 }  // namespace
 
 class CommandLineTest : public QObject {
@@ -30,6 +63,9 @@ class CommandLineTest : public QObject {
  private slots:
   void answers_data();
   void answers();
+  void help_line_in_manual_page_data();
+  void help_line_in_manual_page();
+  void manual_page_options_in_help();
 };
 
 void CommandLineTest::answers_data() {
@@ -80,6 +116,47 @@ void CommandLineTest::answers() {
   QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), output);
   QCOMPARE(process.exitStatus(), QProcess::NormalExit);
   QCOMPARE(process.exitCode(), status);
+}
+
+// The manual page says what --help says: each line of the help, in its place on the page.
+void CommandLineTest::help_line_in_manual_page_data() {
+  QTest::addColumn<QString>("line");
+  const QString help = help_text();
+  QVERIFY(help.startsWith("Usage: quorbit "));
+  for (const QString& line : help.split('\n', Qt::SkipEmptyParts))
+    QTest::newRow(qPrintable(line.trimmed())) << line;
+}
+
+void CommandLineTest::help_line_in_manual_page() {
+  QFETCH(QString, line);
+  const QStringList page = page_lines();
+  if (line.startsWith("Usage: ")) {
+    QVERIFY2(page_section(page, "SYNOPSIS").contains(line.mid(7)), qPrintable(line));
+  } else if (const QRegularExpressionMatch option = kHelpOption.match(line); option.hasMatch()) {
+    // The option's names, and on the next line what it does.
+    const QStringList options = page_section(page, "OPTIONS");
+    const qsizetype at = options.indexOf(option.captured(1));
+    QVERIFY2(at >= 0, qPrintable(option.captured(1)));
+    QCOMPARE(options.value(at + 1), option.captured(2));
+  } else if (line == "Options:") {
+    QVERIFY(!page_section(page, "OPTIONS").isEmpty());
+  } else {
+    QVERIFY2(page.contains(line.trimmed()), qPrintable(line));
+  }
+}
+
+// And the page lists no option the help leaves out.
+void CommandLineTest::manual_page_options_in_help() {
+  const QString help = help_text();
+  QStringList in_help;
+  for (const QString& line : help.split('\n'))
+    if (const QRegularExpressionMatch option = kHelpOption.match(line); option.hasMatch())
+      in_help << option.captured(1);
+  QStringList on_page;
+  for (const QString& line : page_section(page_lines(), "OPTIONS"))
+    if (kPageOption.match(line).hasMatch()) on_page << line;
+  QCOMPARE(on_page, in_help);
+  QCOMPARE(on_page, QStringList({"-h, --help", "-v, --version"}));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

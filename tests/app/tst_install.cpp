@@ -88,7 +88,8 @@ void InstallTest::layout() {
   for (const QString& file :
        {"/share/applications/" + kId + ".desktop", "/share/metainfo/" + kId + ".metainfo.xml",
         "/share/icons/hicolor/scalable/apps/" + kId + ".svg",
-        "/share/icons/hicolor/256x256/apps/" + kId + ".png"})
+        "/share/icons/hicolor/256x256/apps/" + kId + ".png",
+        QStringLiteral("/share/man/man1/quorbit.1.gz")})
     QVERIFY2(QFileInfo(root_ + file).isFile(), qPrintable(file));
 }
 
