@@ -85,8 +85,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORBIT_HOMEPAGE}")
 # The libraries come from the binary itself; the tools Quorbit runs are named here.
 # bash is essential, so only a version says anything: the lines and the agent runner are
-# written for and tested with bash 5. dig lives in bind9-dnsutils since bookworm and
-# jammy; dnsutils is the transitional name older releases knew it by.
+# written for and tested with bash 5. dig lives in bind9-dnsutils since Debian 11;
+# releases before it have it in dnsutils, now only a transitional package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG images (logos, lights) are read by Qt's SVG plugin, loaded at run time where
 # shlibdeps cannot see it.

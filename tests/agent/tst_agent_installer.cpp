@@ -162,6 +162,7 @@ class AgentInstallerTest : public QObject {
   void systemd_quoting();
   void installed_unit_runs_the_runner_data();
   void installed_unit_runs_the_runner();
+  void from_a_system_install();
 };
 
 void AgentInstallerTest::interval_conversion_data() {
@@ -540,6 +541,36 @@ void AgentInstallerTest::installed_unit_runs_the_runner() {
            "sent for 203.0.113.7: the provider replied \"good from-the-script\" (success)\n");
   QVERIFY(test_env::read_file(state_folder + "/quorbit-state")
               .contains("\nreply=good from-the-script\n"));
+}
+
+// The Debian package puts the app in /usr: it reads the unit templates from
+// /usr/share/quorbit, and the unit it installs runs the runner in the user's state folder,
+// never anything under /usr.
+void AgentInstallerTest::from_a_system_install() {
+  HostProfile::Environment environment;
+  environment.home = QStringLiteral("/home/ada");
+  environment.user_name = QStringLiteral("ada");
+  const HostProfile profile = HostProfile::for_os(Os::Linux, environment);
+  const QString bundle = profile.bundle_from_executable_folder("/usr/bin");
+  QCOMPARE(bundle, QStringLiteral("/usr"));
+  QCOMPARE(profile.agent_runner_template(bundle),
+           QStringLiteral("/usr/share/quorbit/agent/quorbit-runner.in"));
+  QCOMPARE(
+      agent_install_lines(profile, bundle, "/home/ada", 3600),
+      QStringList({
+          "mkdir -p '/home/ada/.config/systemd/user/'",
+          "cp '/usr/share/quorbit/systemd/de.velmora.quorbit.service' "
+          "'/usr/share/quorbit/systemd/de.velmora.quorbit.timer' '/home/ada/.config/systemd/user/'",
+          "chmod 644 '/home/ada/.config/systemd/user/de.velmora.quorbit.service' "
+          "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
+          "sed -i 's|^ExecStart=.*$|ExecStart=/bin/bash "
+          "\"/home/ada/.local/state/quorbit/quorbit-runner\"|' "
+          "'/home/ada/.config/systemd/user/de.velmora.quorbit.service'",
+          "sed -i -E 's/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=3600/' "
+          "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
+          "systemctl --user daemon-reload",
+          "systemctl --user enable --now de.velmora.quorbit.timer",
+      }));
 }
 
 QTEST_GUILESS_MAIN(AgentInstallerTest)
