@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/move_lines.h"
+#include "build_config.h"
 #include "exec/command_runner.h"
 #include "platform/alerts.h"
 #include "platform/defaults.h"
@@ -74,22 +75,31 @@ bool holds_only_the_app(const QString& bundle_path, const HostProfile& profile) 
     return QRegularExpression::escape(path.mid(root.size()));
   };
   const QString id = QRegularExpression::escape(HostProfile::agent_label());
+  // The modules' folder (lib/quorbit, or lib/<architecture>/quorbit) and each folder on the
+  // way to it.
+  QStringList module_folders;
+  QString module_folder;
+  for (const QString& part : QStringLiteral(QUORBIT_MODULE_DIR).split('/')) {
+    module_folder += (module_folder.isEmpty() ? QString() : QStringLiteral("/")) + part;
+    module_folders << QRegularExpression::escape(module_folder);
+  }
   // Everything below the resource folder is ours; elsewhere only the files the install
-  // lays out under the app's id or its name (the modules it loads from lib/quorbit, the
-  // manual page), and the folders that lead to them.
-  const QRegularExpression ours(QStringLiteral("^(?:%1(?:/.*)?|%2"
-                                               "|lib/quorbit/[^/]+"
-                                               "|share/applications/%3\\.desktop"
-                                               "|share/metainfo/%3\\.metainfo\\.xml"
-                                               "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+"
-                                               "|share/man/man1/%4\\.1\\.gz)$")
-                                    .arg(relative(profile.resource_path(bundle_path)),
-                                         relative(executable.filePath()), id,
-                                         QRegularExpression::escape(executable.fileName())));
+  // lays out under the app's id or its name (the modules it loads, the manual page), and
+  // the folders that lead to them.
+  const QRegularExpression ours(
+      QStringLiteral("^(?:%1(?:/.*)?|%2"
+                     "|%5/[^/]+"
+                     "|share/applications/%3\\.desktop"
+                     "|share/metainfo/%3\\.metainfo\\.xml"
+                     "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+"
+                     "|share/man/man1/%4\\.1\\.gz)$")
+          .arg(relative(profile.resource_path(bundle_path)), relative(executable.filePath()), id,
+               QRegularExpression::escape(executable.fileName()), module_folders.last()));
   const QRegularExpression our_folders(
-      QStringLiteral("^(?:bin|lib|lib/quorbit|share|share/applications|share/metainfo|share/icons"
+      QStringLiteral("^(?:bin|%1|share|share/applications|share/metainfo|share/icons"
                      "|share/icons/hicolor|share/icons/hicolor/[^/]+|share/icons/hicolor/[^/]+/apps"
-                     "|share/man|share/man/man1)$"));
+                     "|share/man|share/man/man1)$")
+          .arg(module_folders.join('|')));
 
   QDirIterator it(bundle_path,
                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -83,19 +83,24 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORBIT_AUTHOR} <${QUORBIT_CONTACT}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORBIT_HOMEPAGE}")
-# The libraries come from the binary itself; the tools Quorbit runs are named here.
-# bash is essential, so only a version says anything: the lines and the agent runner are
-# written for and tested with bash 5. dig lives in bind9-dnsutils since Debian 11;
-# releases before it have it in dnsutils, now only a transitional package.
+# The libraries come from the binary and the chart module themselves; the tools Quorbit
+# runs are named here. bash is essential, so only a version says anything: the lines and
+# the agent runner are written for and tested with bash 5. dig lives in bind9-dnsutils
+# since Debian 11; releases before it have it in dnsutils, now only a transitional
+# package. The agent is a timer of the user's systemd (systemctl) and tells the desktop
+# of changes with notify-send (libnotify-bin). What else the runner and the install lines
+# use (sed, mktemp, cksum, timeout, ...) comes with every Debian system.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG images (logos, lights) are read by Qt's SVG plugin, loaded at run time where
 # shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "bash (>= 5.0), curl, bind9-dnsutils | dnsutils, iputils-ping, whois, libqt6svg6")
-# Without a Secret Service the app still runs but cannot keep the password.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+    "bash (>= 5.0), curl, bind9-dnsutils | dnsutils, iputils-ping, whois, systemd, libnotify-bin, libqt6svg6")
+# Without a Secret Service the app still runs but cannot keep the password; without
+# xdg-open Qt may find no browser for a provider's sign-up page.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Resolve every symbol at start, so the whole relocation table can be read-only
 # (Debian's hardening asks for it together with RELRO, which the linker does by default).
 target_link_options(quorbit PRIVATE LINKER:-z,now)
+target_link_options(quorbit_address_chart PRIVATE LINKER:-z,now)
 include(CPack)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "build_config.h"
 #include "platform/bundle.h"
 #include "platform/localized.h"
 #include "ui/chart/address_chart.h"
@@ -55,7 +56,8 @@ bool is_trouble(Kind kind) {
 // The chart's module: loaded on first use, kept for the life of the app.
 MakeAddressChart chart_maker() {
   static const MakeAddressChart maker = [] {
-    static QLibrary module(Bundle::main().bundle_path() + "/lib/quorbit/quorbit_address_chart");
+    static QLibrary module(Bundle::main().bundle_path() + "/" QUORBIT_MODULE_DIR
+                                                          "/quorbit_address_chart");
     return reinterpret_cast<MakeAddressChart>(module.resolve(kMakeAddressChartSymbol));
   }();
   return maker;

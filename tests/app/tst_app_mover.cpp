@@ -20,6 +20,7 @@
 
 #include "alert_recorder.h"
 #include "app/app_mover.h"
+#include "build_config.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "settings/settings_store.h"
@@ -242,7 +243,7 @@ QStringList files_below(const QString& folder) {
 enum class Contents {
   Nothing,       // no such folder
   App,           // the app's executable and resources only
-  FullInstall,   // all that an install lays out: menu entry, icons, description, manual
+  FullInstall,   // all that an install lays out: desktop files, manual, chart module
   SharedPrefix,  // the app's install beside another program's files
   BuildTree,     // the app as the build leaves it, beside the build's own files
 };
@@ -256,7 +257,9 @@ bool add_desktop_files(const QString& prefix) {
          test_env::write_file(prefix + "/share/icons/hicolor/scalable/apps/de.velmora.quorbit.svg",
                               "<svg/>") &&
          test_env::write_file(prefix + "/share/metainfo/de.velmora.quorbit.metainfo.xml", "<c/>") &&
-         test_env::write_file(prefix + "/share/man/man1/quorbit.1.gz", "gz");
+         test_env::write_file(prefix + "/share/man/man1/quorbit.1.gz", "gz") &&
+         test_env::write_file(prefix + "/" QUORBIT_MODULE_DIR "/libquorbit_address_chart.so",
+                              "module");
 }
 
 bool lay_out(const QString& path, Contents contents, const HostProfile& profile) {

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,7 @@ class InstallTest : public QObject {
   void initTestCase();
   void layout();
   void resources_match_the_build_tree();
+  void chart_module_where_the_app_opens_it();
   void icons();
   void desktop_entry();
   void metainfo();
@@ -103,6 +105,14 @@ void InstallTest::resources_match_the_build_tree() {
   for (const QString& file : files)
     QVERIFY2(test_env::read_file(installed + file) == test_env::read_file(built + file),
              qPrintable(file));
+}
+
+// The history window opens its chart module by path below the folder it runs from; the
+// install must put the module there, loadable with the libraries it links.
+void InstallTest::chart_module_where_the_app_opens_it() {
+  QLibrary module(root_ + "/" QUORBIT_MODULE_DIR "/quorbit_address_chart");
+  QVERIFY2(module.load(), qPrintable(module.errorString()));
+  QVERIFY(module.resolve("quorbit_make_address_chart"));
 }
 
 void InstallTest::icons() {
