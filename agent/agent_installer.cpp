@@ -1,6 +1,7 @@
 #include "agent/agent_installer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <QtNumeric>
@@ -41,6 +42,13 @@ QString bash_words(std::span<const ReplyWord> words) {
   return "words=(" + items.join(' ') + ")";
 }
 
+QString bash_statuses(std::span<const ReplyStatus> statuses) {
+  QStringList items;
+  for (const ReplyStatus& entry : statuses)
+    items << kind_word(entry.kind) << QString::number(entry.from) << QString::number(entry.to);
+  return "statuses=(" + items.join(' ') + ")";
+}
+
 // One case arm per provider of the reply table, and one for a provider the runner does not
 // know that holds every word.
 QString reply_words_arms() {
@@ -50,7 +58,9 @@ QString reply_words_arms() {
     const QString name = QString::fromUtf8(provider.identifier);
     const std::span<const ReplyWord> words = reply_words(name);
     if (words.empty()) continue;
-    arms << "    " + shell_quote(name) + ") " + bash_words(words) + " ;;";
+    const std::span<const ReplyStatus> statuses = reply_statuses(name);
+    arms << "    " + shell_quote(name) + ") " + bash_words(words) +
+                (statuses.empty() ? QString() : ' ' + bash_statuses(statuses)) + " ;;";
     for (const ReplyWord& entry : words) {
       const bool known = std::any_of(all.begin(), all.end(), [&](const ReplyWord& seen) {
         return qstrcmp(seen.word, entry.word) == 0;
@@ -60,6 +70,17 @@ QString reply_words_arms() {
   }
   arms << "    *) " + bash_words(all) + " ;;";
   return arms.join('\n');
+}
+
+// The runner's name for the program it takes its locks with.
+QString lock_tool_word(HostProfile::LockTool tool) {
+  switch (tool) {
+    case HostProfile::LockTool::Flock:
+      return QStringLiteral("flock");
+    case HostProfile::LockTool::Perl:
+      return QStringLiteral("perl");
+  }
+  return {};
 }
 
 }  // namespace
@@ -107,6 +128,9 @@ QString agent_runner_text(const HostProfile& profile, const QString& template_te
       {QStringLiteral("AGENT_SCRIPT"), shell_quote(profile.agent_script_path())},
       {QStringLiteral("AGENT_STATE"), shell_quote(profile.agent_state_path())},
       {QStringLiteral("ADDRESS_SOURCES"), address_program_definitions()},
+      {QStringLiteral("AGENT_STATE_LOCK"), shell_quote(profile.agent_state_lock_path())},
+      {QStringLiteral("AGENT_RUN_LOCK"), shell_quote(profile.agent_run_lock_path())},
+      {QStringLiteral("LOCK_TOOL"), lock_tool_word(profile.agent_lock_tool())},
       {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
   };
   values.insert(notice_runner_values(profile));
@@ -129,10 +153,15 @@ QString agent_runner_text(const HostProfile& profile, const QString& template_te
   return text + template_text.mid(at);
 }
 
-bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder) {
+namespace {
+
+std::optional<QByteArray> runner_bytes(const HostProfile& profile, const QString& bundle_folder) {
   QFile source(profile.agent_runner_template(bundle_folder));
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  const QString text = agent_runner_text(profile, QString::fromUtf8(source.readAll()));
+  if (!source.open(QIODevice::ReadOnly)) return std::nullopt;
+  return agent_runner_text(profile, QString::fromUtf8(source.readAll())).toUtf8();
+}
+
+bool write_runner_bytes(const HostProfile& profile, const QByteArray& text) {
   if (!make_agent_folder(profile)) return false;
   QSaveFile file(profile.agent_runner_path());
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -140,8 +169,25 @@ bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder
     file.cancelWriting();
     return false;
   }
-  file.write(text.toUtf8());
+  file.write(text);
   return file.commit();
+}
+
+}  // namespace
+
+bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder) {
+  const std::optional<QByteArray> text = runner_bytes(profile, bundle_folder);
+  return text && write_runner_bytes(profile, *text);
+}
+
+bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_folder) {
+  if (!QFileInfo::exists(profile.agent_script_path())) return true;
+  const std::optional<QByteArray> text = runner_bytes(profile, bundle_folder);
+  if (!text) return false;
+  QFile installed(profile.agent_runner_path());
+  // A running runner keeps the file it opened: the new one is swapped in whole.
+  if (installed.open(QIODevice::ReadOnly) && installed.readAll() == *text) return true;
+  return write_runner_bytes(profile, *text);
 }
 
 QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,

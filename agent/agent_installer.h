@@ -37,6 +37,11 @@ QString agent_runner_text(const HostProfile& profile, const QString& template_te
 // Writes the runner from the bundle's template beside the agent script (owner-only,
 // replaced whole); false when the template is missing or the file could not be written.
 bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder);
+// Keeps the runner in step with this version once there is an agent script: writes it when
+// it is missing or its text differs (an older version's reply table, User-Agent or locks).
+// Call it whenever the window has written the agent script, and at start. Nothing happens
+// without a script; false when the runner is not current afterwards.
+bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_folder);
 
 // Runs the agent check, then either the install (the interval is converted and the runner
 // written first; a refused interval or a runner that could not be written stops it before

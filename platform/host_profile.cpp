@@ -78,6 +78,17 @@ QString HostProfile::agent_state_path() const {
   return script.left(script.lastIndexOf('/') + 1) + kStateName;
 }
 
+QString HostProfile::agent_state_lock_path() const { return agent_state_path() + ".lock"; }
+
+QString HostProfile::agent_run_lock_path() const {
+  const QString script = agent_script_path();
+  return script.left(script.lastIndexOf('/') + 1) + kRunnerName + ".lock";
+}
+
+HostProfile::LockTool HostProfile::agent_lock_tool() const {
+  return os_ == Os::MacOS ? LockTool::Perl : LockTool::Flock;
+}
+
 QString HostProfile::agent_runner_template(const QString& bundle_folder) const {
   return resource_path(bundle_folder) + "/agent/" + kRunnerName + ".in";
 }

@@ -41,6 +41,16 @@ class HostProfile {
   // provider needs it, and the record of its runs (and of the window's updates).
   QString agent_runner_path() const;
   QString agent_state_path() const;
+  // Beside the record: the lock that the window and the runner take for every
+  // read-modify-write of the record and the agent script, and the one a runner holds for
+  // its whole run so that two runs never overlap.
+  QString agent_state_lock_path() const;
+  QString agent_run_lock_path() const;
+  // The program the runner takes those locks with; each calls flock(2) on a descriptor
+  // the runner holds, as the window does. macOS ships no flock program, but its perl
+  // has flock.
+  enum class LockTool { Flock, Perl };
+  LockTool agent_lock_tool() const;
   // The runner's template among the app's resources; the install fills it in.
   QString agent_runner_template(const QString& bundle_folder) const;
 

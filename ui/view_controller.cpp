@@ -196,6 +196,8 @@ void ViewController::viewDidLoad() {
 }
 
 QCoro::Task<> ViewController::viewDidAppear() {
+  // A runner left by an older version would judge with its old table.
+  refresh_agent_runner(profile_, bundle_.bundle_path());
   password_state_ = PasswordState::Reading;
   read_stored_password();
   co_await check_status();
@@ -402,6 +404,8 @@ QCoro::Task<> ViewController::update(QObject*) {
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company));
   }
+  // The runner goes with the script the update wrote.
+  refresh_agent_runner(profile_, bundle_.bundle_path());
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
   show_address_note(outcome.address_fetch);

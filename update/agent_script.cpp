@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "platform/host_profile.h"
+#include "update/state_lock.h"
 
 void write_agent_script(const HostProfile& profile, const QString& line) {
   const QString path = profile.agent_script_path();
@@ -14,6 +15,9 @@ void write_agent_script(const HostProfile& profile, const QString& line) {
     QDir().mkpath(QFileInfo(folder).absolutePath());
     QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
+  // A runner copies the script and reads the record under the same lock: it never pairs
+  // this script with a record written for the one before.
+  const StateLock lock(profile);
   QSaveFile file(path);
   // QSaveFile creates its temporary file with the rights of the file it replaces or
   // 0666 & ~umask; narrowing them before the first byte keeps the secret in the line

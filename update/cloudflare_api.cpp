@@ -101,7 +101,9 @@ Reply read_reply(const QString& printed) {
 }
 
 bool usable_id(const QString& id) {
-  static const QRegularExpression kId(QStringLiteral("^[A-Za-z0-9]{1,64}$"));
+  // Anchored as a whole: "$" alone would also match before a final line feed.
+  static const QRegularExpression kId(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,64}")));
   return kId.match(id).hasMatch();
 }
 
@@ -114,9 +116,11 @@ QString agent_line(const Credentials& credentials, const QString& zone_id,
   // sends nothing at all.
   const QString check = ipv4_check_function() + "; ipv4_verdict \"${QUORBIT_PUBLIC_ADDRESS-}\"";
   const QString body = "printf -v body '{\"content\":\"%s\"}' \"$QUORBIT_PUBLIC_ADDRESS\"";
+  // The status follows the reply, so that the agent tells a refusal from CloudFlare's own
+  // trouble or its rate limit.
   const QString patch = curl_options() +
-                        " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\" " +
-                        shell_quote(url);
+                        " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\"" +
+                        kStatusFormat + ' ' + shell_quote(url);
   return check + " && " + body + " && " + with_credentials(patch, credentials);
 }
 

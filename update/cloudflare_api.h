@@ -43,7 +43,8 @@ bool usable_id(const QString& id);
 
 // The agent's line: PATCHes the record with the address the agent runner trusted
 // (QUORBIT_PUBLIC_ADDRESS), only when it passes the address check. Prints Cloudflare's JSON
-// reply ("success":true when done); sends and prints nothing without a usable address.
+// reply ("success":true when done), a space and the HTTP status; sends and prints nothing
+// without a usable address.
 QString agent_line(const Credentials& credentials, const QString& zone_id,
                    const QString& record_id);
 

@@ -46,6 +46,13 @@ std::optional<QString> refusal(const Reply& reply, const char* refused) {
         "Cloudflare could not be reached. Check the network connection and try again.");
   if (reply.http_status == 401 || reply.http_status == 403)
     return with_messages(localized(kAuthenticationRefused), reply);
+  // The rate limit and CloudFlare's own trouble (often an HTML page from its edge) pass;
+  // the same request may succeed later, unlike a refusal.
+  if (reply.http_status == 429 || (reply.http_status >= 500 && reply.http_status <= 599))
+    return Quorbit::tr(
+               "Cloudflare is busy or has trouble of its own (HTTP status %1). Nothing was "
+               "changed; please try again later.")
+        .arg(reply.http_status);
   if (!reply.readable)
     return Quorbit::tr("Cloudflare's reply could not be read (HTTP status %1). Try again later.")
         .arg(reply.http_status);

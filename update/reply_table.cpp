@@ -1,6 +1,7 @@
 #include "update/reply_table.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,16 @@ constexpr auto kDynDns2 = then_every_providers_success(std::to_array<ReplyWord>(
     {"nohost", K::Refusal,
      QT_TRANSLATE_NOOP("Quorbit",
                        "The hostname does not exist in this account. Please check the hostname.")},
+    // https://help.dyn.com/return-codes/ : "!yours", the hostname exists under another
+    // account; "!active", the hostname is not active (both fatal like every other error).
+    {"!yours", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The hostname belongs to another account. Please check the hostname "
+                       "and the login.")},
+    {"!active", K::Refusal,
+     QT_TRANSLATE_NOOP("Quorbit",
+                       "The hostname is not active with the provider. Please activate it on "
+                       "the provider's website.")},
     {"notfqdn", K::Refusal,
      QT_TRANSLATE_NOOP(
          "Quorbit",
@@ -86,6 +97,33 @@ constexpr auto kDynDns2 = then_every_providers_success(std::to_array<ReplyWord>(
     {"dnserr", K::RetryLater, kProviderTrouble},
 }));
 
+// ChangeIP answers with a status number and words, "200 Successful Update" when done;
+// https://www.changeip.com/accounts/knowledgebase.php?action=displayarticle&id=47 :
+// "200: successful", "402: Premium DNS required", "422: The hostname supplied is
+// incorrect"; 401 is the refusal of the login (HTTP's "Unauthorized"). It speaks the dyndns2
+// words as well, so those follow its own.
+constexpr auto kChangeIp = [] {
+  constexpr std::array<ReplyWord, 4> own{{
+      {"401", K::Refusal,
+       QT_TRANSLATE_NOOP("Quorbit",
+                         "The provider refused the login or password. Please check them.")},
+      {"402", K::Refusal,
+       QT_TRANSLATE_NOOP("Quorbit",
+                         "This domain needs the provider's Premium DNS service. Please check "
+                         "the account with the provider.")},
+      {"422", K::Refusal,
+       QT_TRANSLATE_NOOP("Quorbit",
+                         "The hostname is not right for this provider. Please enter your "
+                         "domain or a set as the hostname.")},
+      {"200 Successful Update", K::Success, ""},
+  }};
+  std::array<ReplyWord, own.size() + kDynDns2.size()> words{};
+  std::size_t at = 0;
+  for (const ReplyWord& word : own) words[at++] = word;
+  for (const ReplyWord& word : kDynDns2) words[at++] = word;
+  return words;
+}();
+
 // https://www.duckdns.org/spec.jsp: "A normal good response is OK, a normal bad response
 // is KO".
 constexpr auto kDuckDns = then_every_providers_success(std::to_array<ReplyWord>({
@@ -122,29 +160,43 @@ constexpr auto kDnsMadeEasy = then_every_providers_success(std::to_array<ReplyWo
 }));
 
 // http://support.easydns.com/tutorials/dynamicUpdateSpecs.php: "NOERROR" on success,
-// "TOOSOON" when updates come faster than the provider allows.
+// "TOOSOON" when updates come faster than the provider allows. Its replies also come
+// spelled with underscores ("NO_ERROR", "NO_AUTH", "TOO_FREQ", ...), and an update that
+// changes nothing is answered "no update required"; both spellings mean the same.
+constexpr const char* kEasyDnsCredentials = QT_TRANSLATE_NOOP(
+    "Quorbit", "The provider refused the username or password. Please check them.");
+constexpr const char* kEasyDnsService = QT_TRANSLATE_NOOP(
+    "Quorbit",
+    "Dynamic DNS is not switched on for this domain. Please switch it on with the provider.");
+constexpr const char* kEasyDnsInput = QT_TRANSLATE_NOOP(
+    "Quorbit", "The provider refused a value of the update. Please check the hostname.");
+constexpr const char* kEasyDnsTooSoon =
+    QT_TRANSLATE_NOOP("Quorbit", "The provider received updates too quickly.");
 constexpr auto kEasyDns = then_every_providers_success(std::to_array<ReplyWord>({
-    {"NOACCESS", K::Refusal,
-     QT_TRANSLATE_NOOP("Quorbit",
-                       "The provider refused the username or password. Please check them.")},
-    {"NOSERVICE", K::Refusal,
-     QT_TRANSLATE_NOOP(
-         "Quorbit",
-         "Dynamic DNS is not switched on for this domain. Please switch it on with the provider.")},
-    {"ILLEGAL INPUT", K::Refusal,
-     QT_TRANSLATE_NOOP("Quorbit",
-                       "The provider refused a value of the update. Please check the hostname.")},
-    {"TOOSOON", K::RetryLater,
-     QT_TRANSLATE_NOOP("Quorbit", "The provider received updates too quickly.")},
+    {"NOACCESS", K::Refusal, kEasyDnsCredentials},
+    {"NO_ACCESS", K::Refusal, kEasyDnsCredentials},
+    {"NOAUTH", K::Refusal, kEasyDnsCredentials},
+    {"NO_AUTH", K::Refusal, kEasyDnsCredentials},
+    {"NOSERVICE", K::Refusal, kEasyDnsService},
+    {"NO_SERVICE", K::Refusal, kEasyDnsService},
+    {"ILLEGAL INPUT", K::Refusal, kEasyDnsInput},
+    {"ILLEGAL_INPUT", K::Refusal, kEasyDnsInput},
+    {"TOOSOON", K::RetryLater, kEasyDnsTooSoon},
+    {"TOO_SOON", K::RetryLater, kEasyDnsTooSoon},
+    {"TOOFREQ", K::RetryLater, kEasyDnsTooSoon},
+    {"TOO_FREQ", K::RetryLater, kEasyDnsTooSoon},
     {"NOERROR", K::Success, ""},
+    {"NO_ERROR", K::Success, ""},
+    {"no update required", K::Success, ""},
 }));
 
 // https://freedns.afraid.org/dynamic/ (its /nic/update answers in the same words):
 // "Updated 1 host(s) ..." on success, "ERROR: ..." otherwise, and
 // "ERROR: Address 1.2.3.4 has not changed." when the record already holds the address,
-// which therefore comes before "ERROR".
+// which therefore comes before "ERROR", as does "No IP change detected" (no change needed).
 constexpr auto kFreeDns = then_every_providers_success(std::to_array<ReplyWord>({
     {"has not changed", K::Success, ""},
+    {"No IP change detected", K::Success, ""},
     {"ERROR", K::Refusal,
      QT_TRANSLATE_NOOP(
          "Quorbit",
@@ -153,7 +205,7 @@ constexpr auto kFreeDns = then_every_providers_success(std::to_array<ReplyWord>(
 }));
 
 // https://developers.cloudflare.com/api/ : every reply is a JSON object whose "success"
-// tells the outcome. The window parses it; the agent's runner matches these words.
+// tells the outcome; the lines print the HTTP status after it, which decides first.
 constexpr std::array<ReplyWord, 4> kCloudFlare{{
     {"\"success\":false", K::Refusal,
      QT_TRANSLATE_NOOP(
@@ -169,34 +221,66 @@ constexpr std::array<ReplyWord, 4> kCloudFlare{{
     {"\"success\": true", K::Success, ""},
 }};
 
+// https://developers.cloudflare.com/fundamentals/api/reference/limits/ : past the rate limit
+// "all API calls for the next five minutes will be blocked, receiving a HTTP 429 response".
+// 5xx (https://developers.cloudflare.com/support/troubleshooting/http-status-codes/, an HTML
+// page from the edge as often as JSON) is trouble on CloudFlare's side. 401 and 403 refuse
+// the credentials, or a token without the permission, whatever the body says.
+constexpr const char* kCloudFlareCredentials =
+    QT_TRANSLATE_NOOP("Quorbit",
+                      "CloudFlare refused the credentials. Please check the e-mail address and "
+                      "the API key (token).");
+constexpr std::array<ReplyStatus, 4> kCloudFlareStatuses{{
+    {401, 401, K::Refusal, kCloudFlareCredentials},
+    {403, 403, K::Refusal, kCloudFlareCredentials},
+    {429, 429, K::RetryLater,
+     QT_TRANSLATE_NOOP("Quorbit", "CloudFlare received too many requests.")},
+    {500, 599, K::RetryLater, kProviderTrouble},
+}};
+
 bool is_word_character(QChar c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-ReplyJudgement judgement_for(const ReplyWord& word) {
-  ReplyJudgement judgement;
-  switch (word.kind) {
+ReplyJudgement::Verdict verdict_of(ReplyKind kind) {
+  switch (kind) {
     case K::Success:
-      judgement.verdict = ReplyJudgement::Verdict::Success;
-      break;
+      return ReplyJudgement::Verdict::Success;
     case K::Refusal:
-      judgement.verdict = ReplyJudgement::Verdict::Refusal;
-      break;
+      return ReplyJudgement::Verdict::Refusal;
     case K::RetryLater:
-      judgement.verdict = ReplyJudgement::Verdict::RetryLater;
-      break;
+      return ReplyJudgement::Verdict::RetryLater;
   }
-  judgement.word = QString::fromUtf8(word.word);
-  judgement.meaning = QString::fromUtf8(word.meaning);
+  return ReplyJudgement::Verdict::Neither;
+}
+
+ReplyJudgement judgement_for(ReplyKind kind, const QString& word, const char* meaning) {
+  ReplyJudgement judgement;
+  judgement.verdict = verdict_of(kind);
+  judgement.word = word;
+  judgement.meaning = QString::fromUtf8(meaning);
   return judgement;
+}
+
+// The three digits that end a reply after white space (or alone), as a number.
+std::optional<int> trailing_status(const QString& text) {
+  const qsizetype size = text.size();
+  if (size < 3 || (size > 3 && !text[size - 4].isSpace())) return std::nullopt;
+  int status = 0;
+  for (qsizetype i = size - 3; i < size; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    status = status * 10 + (text[i].unicode() - '0');
+  }
+  return status;
 }
 
 }  // namespace
 
 std::span<const ReplyWord> reply_words(const QString& provider) {
   if (provider == "Dyn" || provider == "NoIp" || provider == "Google" || provider == "Strato" ||
-      provider == "Hurricane Electric" || provider == "ChangeIP")
+      provider == "Hurricane Electric")
     return kDynDns2;
+  if (provider == "ChangeIP") return kChangeIp;
   if (provider == "DuckDNS") return kDuckDns;
   if (provider == "DNSMadeEasy") return kDnsMadeEasy;
   if (provider == "EasyDNS") return kEasyDns;
@@ -216,12 +300,28 @@ bool holds_whole_word(const QString& text, const QString& word) {
   return false;
 }
 
+std::span<const ReplyStatus> reply_statuses(const QString& provider) {
+  if (provider == "CloudFlare") return kCloudFlareStatuses;
+  return {};
+}
+
 ReplyJudgement judge_reply(const QString& provider, const QString& reply) {
   ReplyJudgement judgement;
-  if (reply.trimmed().isEmpty()) return judgement;  // NoAnswer
-  const std::span<const ReplyWord> words = reply_words(provider);
-  for (const ReplyWord& word : words)
-    if (holds_whole_word(reply, QString::fromUtf8(word.word))) return judgement_for(word);
+  const QString text = reply.trimmed();
+  if (text.isEmpty()) return judgement;  // NoAnswer
+  const std::span<const ReplyStatus> statuses = reply_statuses(provider);
+  if (!statuses.empty()) {
+    if (const std::optional<int> status = trailing_status(text)) {
+      if (*status == 0 && text.size() == 3) return judgement;  // NoAnswer
+      for (const ReplyStatus& entry : statuses)
+        if (*status >= entry.from && *status <= entry.to)
+          return judgement_for(entry.kind, text.right(3), entry.meaning);
+    }
+  }
+  for (const ReplyWord& word : reply_words(provider)) {
+    const QString spelled = QString::fromUtf8(word.word);
+    if (holds_whole_word(reply, spelled)) return judgement_for(word.kind, spelled, word.meaning);
+  }
   judgement.verdict = ReplyJudgement::Verdict::Neither;
   return judgement;
 }

@@ -24,6 +24,15 @@ struct ReplyWord {
   const char* meaning;  // plain words for the alert (an English translation key); may be empty
 };
 
+// For providers whose request lines print the HTTP status after the body (a space, then
+// three digits: CloudFlare's), the statuses that decide before any word is looked at.
+struct ReplyStatus {
+  int from;  // the range's first and last status
+  int to;
+  ReplyKind kind;
+  const char* meaning;  // as for a word
+};
+
 struct ReplyJudgement {
   enum class Verdict { Success, Refusal, RetryLater, Neither, NoAnswer };
   Verdict verdict = Verdict::NoAnswer;
@@ -39,10 +48,16 @@ struct ReplyJudgement {
 // "not changed", "Updated", "OK"); a reply holding both a refusal and a success word is a
 // refusal. Empty for an unknown provider.
 std::span<const ReplyWord> reply_words(const QString& provider);
+// Empty for the providers whose lines print no status.
+std::span<const ReplyStatus> reply_statuses(const QString& provider);
 
 // An empty reply (or one of white space only) is NoAnswer: nothing came back from the
-// provider's host. A reply without any of the provider's words is Neither; an unknown
-// provider has no words, so any reply of it is Neither.
+// provider's host. For a provider with statuses, a reply that ends in white space (or
+// nothing) and three digits carries that status: "000" alone is NoAnswer (curl got no
+// answer), a status in the provider's list decides (the digits are the deciding word),
+// any other goes on to the words, which are looked for in the whole reply. A reply without
+// any of the provider's words is Neither; an unknown provider has no words, so any reply
+// of it is Neither.
 ReplyJudgement judge_reply(const QString& provider, const QString& reply);
 
 // Whether `word` occurs in `text` as a whole word, as defined above.

@@ -9,6 +9,7 @@
 
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "update/state_lock.h"
 
 namespace {
 
@@ -23,13 +24,14 @@ constexpr std::array<std::pair<Verdict, const char*>, 5> kVerdicts = {{
     {Verdict::Neither, "neither"},
     {Verdict::NoAnswer, "no-answer"},
 }};
-constexpr std::array<std::pair<Action, const char*>, 6> kActions = {{
+constexpr std::array<std::pair<Action, const char*>, 7> kActions = {{
     {Action::Sent, "sent"},
     {Action::Skipped, "skipped"},
     {Action::Stopped, "stopped"},
     {Action::Waiting, "waiting"},
     {Action::NoAddress, "no-address"},
     {Action::NoScript, "no-script"},
+    {Action::BadScript, "bad-script"},
 }};
 
 const char* verdict_word(Verdict verdict) {
@@ -134,6 +136,9 @@ std::optional<AgentState> read_agent_state(const HostProfile& profile) {
 bool record_update(const HostProfile& profile, const QDateTime& time, const QString& address,
                    const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider) {
   if (!make_agent_folder(profile)) return false;
+  // The fingerprint and the record belong together: a runner must not read one without
+  // the other, nor write its own record between them.
+  const StateLock lock(profile);
   QFile script(profile.agent_script_path());
   const QString fingerprint =
       script.open(QIODevice::ReadOnly) ? script_fingerprint(script.readAll()) : QString();
@@ -165,7 +170,8 @@ QString agent_state_text(const std::optional<AgentState>& state) {
   if (!state) return Quorbit::tr("The agent has not run yet.");
   const QString ran = when(state->time);
   // A refusal stands until a new line is written, whatever the runs after it did.
-  if (state->verdict == Verdict::Refusal && state->action != Action::NoScript)
+  if (state->verdict == Verdict::Refusal && state->action != Action::NoScript &&
+      state->action != Action::BadScript)
     return Quorbit::tr(
                "%1: stopped, the provider refused the update (“%2”). Update again after "
                "fixing the credentials.")
@@ -173,6 +179,11 @@ QString agent_state_text(const std::optional<AgentState>& state) {
   switch (state->action) {
     case Action::NoScript:
       return Quorbit::tr("%1: nothing sent, there is no update yet. Update once to start.")
+          .arg(ran);
+    case Action::BadScript:
+      return Quorbit::tr(
+                 "%1: nothing sent, the saved update cannot be used. Update once to save it "
+                 "again.")
           .arg(ran);
     case Action::NoAddress:
       return Quorbit::tr("%1: nothing sent, the public address could not be fetched.").arg(ran);

@@ -13,7 +13,7 @@ class HostProfile;
 
 struct AgentState {
   // What the last run did: sent the line, or why it sent nothing.
-  enum class Action { Sent, Skipped, Stopped, Waiting, NoAddress, NoScript };
+  enum class Action { Sent, Skipped, Stopped, Waiting, NoAddress, NoScript, BadScript };
 
   QDateTime time;
   Action action = Action::Sent;

@@ -1,9 +1,13 @@
 // The agent runner as the service manager starts it: real bash and curl against the local
 // HTTPS provider, with the clock and the public address in the test's hands; and the
 // record it leaves for the window.
+#include <unistd.h>
+
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -15,8 +19,10 @@
 #include "https_fixture.h"
 #include "platform/host_profile.h"
 #include "test_env.h"
+#include "update/agent_script.h"
 #include "update/cloudflare_api.h"
 #include "update/run_record.h"
+#include "update/state_lock.h"
 
 namespace {
 
@@ -75,6 +81,7 @@ QString sent_line(const QByteArray& address, const QByteArray& reply, const char
 
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(WindowUpdate)
+Q_DECLARE_METATYPE(HostProfile::Os)
 
 class AgentRunnerTest : public QObject {
   Q_OBJECT
@@ -90,6 +97,23 @@ class AgentRunnerTest : public QObject {
   void address_sources_decide_data();
   void address_sources_decide();
   void run_leaves_a_record_the_window_reads();
+  void two_runners_at_once_send_one_request_data();
+  void two_runners_at_once_send_one_request();
+  void window_update_during_a_run_is_kept_data();
+  void window_update_during_a_run_is_kept();
+  void run_sends_the_line_it_fingerprinted_data();
+  void run_sends_the_line_it_fingerprinted();
+  void runner_waits_for_the_window_data();
+  void runner_waits_for_the_window();
+  void window_waits_a_bounded_time_for_the_lock();
+  void unusable_script_sends_nothing_data();
+  void unusable_script_sends_nothing();
+  void window_and_runner_judge_alike_data();
+  void window_and_runner_judge_alike();
+  void cloudflare_replies_decide_data();
+  void cloudflare_replies_decide();
+  void flood_is_judged_in_moments();
+  void stale_runner_is_replaced();
   void fingerprint_is_posix_cksum_data();
   void fingerprint_is_posix_cksum();
   void state_text_data();
@@ -97,6 +121,10 @@ class AgentRunnerTest : public QObject {
 
  private:
   QString run_agent(qint64 now);
+  // The profile of `os` with its runner written from this build's template, the test's
+  // update line as its script and no record yet.
+  HostProfile prepared(HostProfile::Os os);
+  QStringList updates() const;
 
   QTemporaryDir work_;
   std::unique_ptr<LocalProvider> provider_;
@@ -123,10 +151,53 @@ void AgentRunnerTest::init() {
   provider_->requests.clear();
   provider_->responder = nullptr;
   provider_->address_responder = nullptr;
+  provider_->hold_address = false;
   provider_->set_address(kAddress);
   QFile::remove(dns_hosts_);
   QFile::remove(profile_.agent_state_path());
   QVERIFY(test_env::write_file(profile_.agent_script_path(), kScript));
+}
+
+// Runs beside the test's event loop, which serves the local provider.
+std::unique_ptr<QProcess> start_agent(const HostProfile& profile, qint64 now) {
+  auto process = std::make_unique<QProcess>();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QUORBIT_STUB_NOW", QString::number(now));
+  process->setProcessEnvironment(environment);
+  process->start("/bin/bash", {profile.agent_runner_path()});
+  return process;
+}
+
+bool ended(const std::unique_ptr<QProcess>& process) {
+  return process->state() == QProcess::NotRunning;
+}
+
+void add_lock_tool_rows() {
+  QTest::addColumn<HostProfile::Os>("os");
+  QTest::newRow("flock (Linux)") << HostProfile::Os::Linux;
+  QTest::newRow("perl (macOS)") << HostProfile::Os::MacOS;
+}
+
+HostProfile AgentRunnerTest::prepared(HostProfile::Os os) {
+  if (os == HostProfile::Os::Linux) return profile_;
+  HostProfile::Environment environment = profile_.environment();
+  environment.mac_agent_folder = work_.path() + "/mac-agent";
+  const HostProfile profile = HostProfile::for_os(os, environment);
+  const QString text = agent_runner_text(
+      profile, QString::fromUtf8(test_env::read_file(
+                   profile_.agent_runner_template(QStringLiteral(QUORBIT_BUILD_DIR)))));
+  if (!test_env::write_file(profile.agent_runner_path(), text.toUtf8()) ||
+      !test_env::write_file(profile.agent_script_path(), kScript))
+    qFatal("the macOS profile's runner could not be written");
+  QFile::remove(profile.agent_state_path());
+  return profile;
+}
+
+QStringList AgentRunnerTest::updates() const {
+  QStringList result;
+  for (const LocalProvider::Request& request : provider_->requests)
+    if (!provider_->for_address(request)) result << describe(request);
+  return result;
 }
 
 QString AgentRunnerTest::run_agent(qint64 now) {
@@ -217,6 +288,22 @@ void AgentRunnerTest::runs_decide_data() {
              {60, b, "nochg " + b + "\nbadauth", false, true, kRequest,
               sent_line(b, "nochg " + b + " badauth", "refusal")},
              {120, b, "good " + b, false, false, "", refused.arg("nochg " + b + " badauth")},
+         };
+  // A clock set back a year (or a time recorded while it was wrong): the recorded times lie
+  // in the future and count as long ago. One request, then the usual pace.
+  QTest::newRow("a clock set back a year: an acceptance from the future is refreshed once")
+      << WindowUpdate{true, a, "good " + a, Verdict::Success, "Dyn"}
+      << QList<Step>{
+             {-365 * kDay, a, "nochg " + a, false, true, kRequest,
+              sent_line(a, "nochg " + a, "success")},
+             {-365 * kDay + 60, a, "nochg " + a, false, true, "", held.arg(0)},
+             {-365 * kDay + 7200, a, "nochg " + a, false, true, "", held.arg(2)},
+         };
+  QTest::newRow("a clock set back a year: a wait from the future is over")
+      << WindowUpdate{true, a, "911", Verdict::RetryLater, "Dyn"}
+      << QList<Step>{
+             {-365 * kDay, a, "911", false, true, kRequest, sent_line(a, "911", "retry-later")},
+             {-365 * kDay + 60, a, "good " + a, false, false, "", waiting.arg("911").arg(29)},
          };
   // The provider's own words decide: DuckDNS's "KO" refuses, and "OK" counts only as a
   // whole word.
@@ -401,6 +488,400 @@ void AgentRunnerTest::run_leaves_a_record_the_window_reads() {
   QCOMPARE(state->verdict, Verdict::Success);
   QCOMPARE(state->accepted_address, QString("203.0.113.7"));
   QVERIFY(!state->from_window);
+}
+
+void AgentRunnerTest::two_runners_at_once_send_one_request_data() { add_lock_tool_rows(); }
+
+void AgentRunnerTest::two_runners_at_once_send_one_request() {
+  QFETCH(HostProfile::Os, os);
+  const HostProfile profile = prepared(os);
+  // The provider keeps the first request waiting, so the two runs overlap for sure.
+  provider_->responder = [](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>();
+  };
+
+  const auto first = start_agent(profile, kStart);
+  const auto second = start_agent(profile, kStart);
+  QTRY_VERIFY_WITH_TIMEOUT(updates().size() == 1 && (ended(first) || ended(second)), 15000);
+  QVERIFY(provider_->answer_held({200, "good 203.0.113.7"}));
+  QTRY_VERIFY_WITH_TIMEOUT(ended(first) && ended(second), 15000);
+
+  QStringList printed{QString::fromUtf8(first->readAllStandardOutput()),
+                      QString::fromUtf8(second->readAllStandardOutput())};
+  printed.sort();
+  QCOMPARE(printed, QStringList({"not sent: another run of the agent is in progress\n",
+                                 "sent for 203.0.113.7: the provider replied \"good "
+                                 "203.0.113.7\" (success)\n"}));
+  QCOMPARE(updates(), QStringList{kRequest});
+}
+
+void AgentRunnerTest::window_update_during_a_run_is_kept_data() { add_lock_tool_rows(); }
+
+// The window sends a new line while the agent waits for the provider's answer to the old
+// one; the provider refuses the new line. The agent's late success for the old line must
+// not overwrite that refusal, or the refused line would be sent again.
+void AgentRunnerTest::window_update_during_a_run_is_kept() {
+  QFETCH(HostProfile::Os, os);
+  const HostProfile profile = prepared(os);
+  provider_->responder = [](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>();
+  };
+  const auto agent = start_agent(profile, kStart);
+  QTRY_COMPARE_WITH_TIMEOUT(updates().size(), 1, 15000);
+
+  write_agent_script(profile, QString::fromLatin1(kNewScript));
+  QVERIFY(record_update(profile, QDateTime::fromSecsSinceEpoch(kStart + 5), "203.0.113.7",
+                        "badauth", Verdict::Refusal, "Dyn"));
+  QVERIFY(provider_->answer_held({200, "good 203.0.113.7"}));
+  QTRY_VERIFY_WITH_TIMEOUT(ended(agent), 15000);
+
+  QCOMPARE(QString::fromUtf8(agent->readAllStandardOutput()),
+           "sent for 203.0.113.7: the provider replied \"good 203.0.113.7\" (success) (not "
+           "recorded: Quorbit recorded an update of its own meanwhile)\n");
+  QCOMPARE(test_env::read_file(profile.agent_state_path()), QByteArray("time=1800000005\n"
+                                                                       "source=window\n"
+                                                                       "action=sent\n"
+                                                                       "address=203.0.113.7\n"
+                                                                       "provider=Dyn\n"
+                                                                       "script=214070994 146\n"
+                                                                       "reply=badauth\n"
+                                                                       "verdict=refusal\n"
+                                                                       "reply_time=1800000005\n"
+                                                                       "accepted_address=\n"
+                                                                       "accepted_time=0\n"));
+  provider_->responder = nullptr;
+  provider_->reply = "good 203.0.113.7";
+  provider_->requests.clear();
+  const auto next = start_agent(profile, kStart + 60);
+  QTRY_VERIFY_WITH_TIMEOUT(ended(next), 15000);
+  QCOMPARE(QString::fromUtf8(next->readAllStandardOutput()),
+           "not sent: the provider refused the update (reply \"badauth\"); update again from "
+           "Quorbit after fixing the credentials\n");
+  QCOMPARE(updates(), QStringList());
+}
+
+void AgentRunnerTest::run_sends_the_line_it_fingerprinted_data() { add_lock_tool_rows(); }
+
+// A new line written between the runner's look at the line and the request is not sent by
+// that run, and the run's record names the line it did send: the next run sends the new one.
+void AgentRunnerTest::run_sends_the_line_it_fingerprinted() {
+  QFETCH(HostProfile::Os, os);
+  const HostProfile profile = prepared(os);
+  provider_->reply = "good 203.0.113.7";
+  provider_->hold_address = true;
+  const auto agent = start_agent(profile, kStart);
+  QTRY_VERIFY_WITH_TIMEOUT(!provider_->requests.isEmpty(), 15000);
+
+  write_agent_script(profile, QString::fromLatin1(kNewScript));
+  provider_->hold_address = false;
+  QVERIFY(provider_->answer_held({200, kAddress + '\n'}));
+  while (provider_->answer_held({200, kAddress + '\n'})) continue;
+  QTRY_VERIFY_WITH_TIMEOUT(ended(agent), 15000);
+  QCOMPARE(QString::fromUtf8(agent->readAllStandardOutput()),
+           sent_line(kAddress, "good 203.0.113.7", "success"));
+  QCOMPARE(updates(), QStringList{kRequest});
+  QVERIFY(test_env::read_file(profile.agent_state_path()).contains("\nscript=4150264910 142\n"));
+
+  provider_->requests.clear();
+  const auto next = start_agent(profile, kStart + 60);
+  QTRY_VERIFY_WITH_TIMEOUT(ended(next), 15000);
+  QCOMPARE(updates(), QStringList{kNewRequest});
+}
+
+void AgentRunnerTest::runner_waits_for_the_window_data() { add_lock_tool_rows(); }
+
+void AgentRunnerTest::runner_waits_for_the_window() {
+  QFETCH(HostProfile::Os, os);
+  const HostProfile profile = prepared(os);
+  provider_->reply = "good 203.0.113.7";
+  std::unique_ptr<QProcess> agent;
+  {
+    const StateLock window(profile);
+    QVERIFY(window.held());
+    agent = start_agent(profile, kStart);
+    QTest::qWait(1500);
+    QVERIFY(!ended(agent));
+    QCOMPARE(provider_->requests.size(), 0);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(ended(agent), 15000);
+  QCOMPARE(QString::fromUtf8(agent->readAllStandardOutput()),
+           sent_line(kAddress, "good 203.0.113.7", "success"));
+}
+
+// Another holder of the lock (here util-linux's flock, as the runner takes it) keeps the
+// window waiting only for a moment.
+void AgentRunnerTest::window_waits_a_bounded_time_for_the_lock() {
+  QProcess holder;
+  holder.start("flock", {profile_.agent_state_lock_path(), "-c", "echo locked; exec sleep 60"});
+  QVERIFY(holder.waitForReadyRead(10000));
+  QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+  QElapsedTimer clock;
+  clock.start();
+  {
+    const StateLock window(profile_, std::chrono::milliseconds(300));
+    QVERIFY(!window.held());
+  }
+  QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 3000,
+           qPrintable(QString::number(clock.elapsed())));
+  holder.kill();
+  QVERIFY(holder.waitForFinished(10000));
+  const StateLock window(profile_, std::chrono::milliseconds(300));
+  QVERIFY(window.held());
+}
+
+void AgentRunnerTest::unusable_script_sends_nothing_data() {
+  QTest::addColumn<QString>("make");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("empty") << "empty"
+                         << "is empty";
+  QTest::newRow("unreadable") << "unreadable"
+                              << "cannot be read";
+  QTest::newRow("a folder") << "folder"
+                            << "is not a regular file";
+  QTest::newRow("a named pipe") << "fifo"
+                                << "is not a regular file";
+}
+
+void AgentRunnerTest::unusable_script_sends_nothing() {
+  QFETCH(QString, make);
+  QFETCH(QString, problem);
+  const QString path = profile_.agent_script_path();
+  QVERIFY(record_update(profile_, QDateTime::fromSecsSinceEpoch(kStart), "203.0.113.7",
+                        "good 203.0.113.7", Verdict::Success, "Dyn"));
+  QFile::remove(path);
+  if (make == "empty") {
+    QVERIFY(test_env::write_file(path, {}));
+  } else if (make == "unreadable") {
+    if (::geteuid() == 0) QSKIP("root reads every file");
+    QVERIFY(test_env::write_file(path, kScript));
+    QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+  } else if (make == "folder") {
+    QVERIFY(QDir().mkdir(path));
+  } else {
+    QVERIFY(https_fixture::run("mkfifo", {path}));
+  }
+
+  const QString printed = run_agent(kStart + 60);
+  if (make == "folder") QDir().rmdir(path);
+  QFile::remove(path);
+
+  QCOMPARE(printed, "not sent: the update line " + path + ' ' + problem +
+                        "; update once from Quorbit to write it again\n");
+  QCOMPARE(provider_->requests.size(), 0);
+  const std::optional<AgentState> state = read_agent_state(profile_);
+  QVERIFY(state);
+  QCOMPARE(state->action, AgentState::Action::BadScript);
+  QCOMPARE(state->reply, QString("good 203.0.113.7"));
+  QCOMPARE(state->reply_time, QDateTime::fromSecsSinceEpoch(kStart));
+  const QString text = agent_state_text(state);
+  QVERIFY2(text.endsWith(": nothing sent, the saved update cannot be used. Update once to save "
+                         "it again."),
+           qPrintable(text));
+}
+
+// The window's reply table and the generated runner's judge, over the same replies: the
+// runner's verdict comes from real bash running the runner's own functions, under a UTF-8
+// locale as a service manager may give it.
+void AgentRunnerTest::window_and_runner_judge_alike_data() {
+  QTest::addColumn<QString>("provider");
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<QString>("verdict");
+  QTest::addColumn<QString>("word");
+  const auto row = [](const char* name, const char* provider, const QByteArray& reply,
+                      const char* verdict, const char* word) {
+    QTest::newRow(name) << provider << reply << verdict << word;
+  };
+  row("dyndns2 good", "Dyn", "good 203.0.113.7", "success", "good");
+  row("dyndns2 nochg", "NoIp", "nochg 203.0.113.7\r\n", "success", "nochg");
+  row("dyndns2 badauth", "Dyn", "badauth", "refusal", "badauth");
+  row("dyndns2 !yours", "Dyn", "!yours", "refusal", "!yours");
+  row("dyndns2 !active", "NoIp", "!active", "refusal", "!active");
+  row("dyndns2 !yours, Strato", "Strato", "!yours\n", "refusal", "!yours");
+  row("dyndns2 911", "NoIp", "911", "retry-later", "911");
+  row("dyndns2 refusal on the second line", "Dyn", "nochg 203.0.113.7\nbadauth", "refusal",
+      "badauth");
+  row("dyndns2 error page", "Dyn", "<html>404</html>", "neither", "");
+  row("ChangeIP success", "ChangeIP", "200 Successful Update", "success", "200 Successful Update");
+  row("ChangeIP 401", "ChangeIP", "401 Unauthorized", "refusal", "401");
+  row("ChangeIP 402", "ChangeIP", "402 Premium DNS required", "refusal", "402");
+  row("ChangeIP 422", "ChangeIP", "422 Hostname incorrect", "refusal", "422");
+  row("ChangeIP speaks dyndns2 too", "ChangeIP", "badauth", "refusal", "badauth");
+  row("EasyDNS NOERROR", "EasyDNS", "NOERROR", "success", "NOERROR");
+  row("EasyDNS NO_ERROR", "EasyDNS", "<body>NO_ERROR</body>", "success", "NO_ERROR");
+  row("EasyDNS no update required", "EasyDNS", "no update required", "success",
+      "no update required");
+  row("EasyDNS NO_AUTH", "EasyDNS", "NO_AUTH", "refusal", "NO_AUTH");
+  row("EasyDNS NOAUTH", "EasyDNS", "NOAUTH", "refusal", "NOAUTH");
+  row("EasyDNS NO_ACCESS", "EasyDNS", "NO_ACCESS", "refusal", "NO_ACCESS");
+  row("EasyDNS NO_SERVICE", "EasyDNS", "NO_SERVICE", "refusal", "NO_SERVICE");
+  row("EasyDNS ILLEGAL_INPUT", "EasyDNS", "ILLEGAL_INPUT", "refusal", "ILLEGAL_INPUT");
+  row("EasyDNS ILLEGAL INPUT", "EasyDNS", "ILLEGAL INPUT", "refusal", "ILLEGAL INPUT");
+  row("EasyDNS TOO_SOON", "EasyDNS", "TOO_SOON", "retry-later", "TOO_SOON");
+  row("EasyDNS TOO_FREQ", "EasyDNS", "TOO_FREQ", "retry-later", "TOO_FREQ");
+  row("EasyDNS TOOFREQ", "EasyDNS", "TOOFREQ", "retry-later", "TOOFREQ");
+  row("FreeDNS Updated", "FreeDNS", "Updated 1 host(s) home.example.org to 203.0.113.7", "success",
+      "Updated");
+  row("FreeDNS no IP change", "FreeDNS", "ERROR: No IP change detected for home.example.org",
+      "success", "No IP change detected");
+  row("FreeDNS has not changed", "FreeDNS", "ERROR: Address 203.0.113.7 has not changed.",
+      "success", "has not changed");
+  row("FreeDNS ERROR", "FreeDNS", "ERROR: Unable to locate this record", "refusal", "ERROR");
+  row("DuckDNS OK", "DuckDNS", "OK", "success", "OK");
+  row("DuckDNS KO", "DuckDNS", "KO", "refusal", "KO");
+  row("DuckDNS OK inside a word", "DuckDNS", "TOKEN", "neither", "");
+  // A letter outside ASCII is no word character for either side.
+  row("a letter outside ASCII before the word", "DuckDNS", "\xc3\xa4OK", "success", "OK");
+  row("a letter outside ASCII after the word", "Dyn", "good\xc3\xa9", "success", "good");
+  row("nothing", "Dyn", "", "no-answer", "");
+  row("blanks only", "Dyn", " \r\n\t ", "no-answer", "");
+  // CloudFlare's agent line prints the HTTP status after the body.
+  row("CloudFlare success", "CloudFlare",
+      R"({"result":{"content":"203.0.113.7"},"success":true,"errors":[]} 200)", "success",
+      "\"success\":true");
+  row("CloudFlare 429", "CloudFlare",
+      R"({"success":false,"errors":[{"code":10000,"message":"Rate limited"}]} 429)", "retry-later",
+      "429");
+  row("CloudFlare 503, an HTML page", "CloudFlare",
+      "<html>\n<head><title>503 Service Temporarily Unavailable</title></head>\n</html>\n 503",
+      "retry-later", "503");
+  row("CloudFlare 520", "CloudFlare", "<!DOCTYPE html><title>Error 520</title> 520", "retry-later",
+      "520");
+  row("CloudFlare 401", "CloudFlare",
+      R"({"success":false,"errors":[{"code":9109,"message":"Invalid access token"}]} 401)",
+      "refusal", "401");
+  row("CloudFlare 403", "CloudFlare",
+      R"({"success":false,"errors":[{"code":10000,"message":"Authentication error"}]} 403)",
+      "refusal", "403");
+  row("CloudFlare 400", "CloudFlare",
+      R"({"success":false,"errors":[{"code":9005,"message":"Content for A record is invalid"}]} 400)",
+      "refusal", "\"success\":false");
+  row("CloudFlare no answer", "CloudFlare", " 000", "no-answer", "");
+  row("CloudFlare, a line without the status", "CloudFlare", R"({"success": true})", "success",
+      "\"success\": true");
+}
+
+void AgentRunnerTest::window_and_runner_judge_alike() {
+  QFETCH(QString, provider);
+  QFETCH(QByteArray, reply);
+  QFETCH(QString, verdict);
+  QFETCH(QString, word);
+
+  const QList<QPair<Verdict, QString>> words = {{Verdict::Success, "success"},
+                                                {Verdict::Refusal, "refusal"},
+                                                {Verdict::RetryLater, "retry-later"},
+                                                {Verdict::Neither, "neither"},
+                                                {Verdict::NoAnswer, "no-answer"}};
+  const ReplyJudgement window = judge_reply(provider, QString::fromUtf8(reply));
+  QString window_verdict;
+  for (const auto& [value, spelled] : words)
+    if (value == window.verdict) window_verdict = spelled;
+  QCOMPARE(window_verdict, verdict);
+  QCOMPARE(window.word, word);
+
+  // The runner's functions, without its run.
+  const QString text = QString::fromUtf8(test_env::read_file(profile_.agent_runner_path()));
+  const qsizetype run = text.indexOf("\n# The run.\n");
+  QVERIFY(run > 0);
+  QVERIFY(test_env::write_file(
+      work_.path() + "/judge.bash",
+      (text.left(run) + "\nreply=$(cut_reply <\"$2\"); trim_blanks; judge \"$1\" \"$reply\"; "
+                        "printf '%s|%s' \"$verdict\" \"$word\"\n")
+          .toUtf8()));
+  QVERIFY(test_env::write_file(work_.path() + "/reply", reply));
+  QProcess bash;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LC_ALL", "C.UTF-8");
+  environment.insert("LANG", "C.UTF-8");
+  bash.setProcessEnvironment(environment);
+  bash.start("/bin/bash", {work_.path() + "/judge.bash", provider, work_.path() + "/reply"});
+  QVERIFY(bash.waitForFinished(10000));
+  QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()), verdict + '|' + word);
+}
+
+void AgentRunnerTest::cloudflare_replies_decide_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<QString>("printed");
+  QTest::addColumn<QString>("next");  // what the next run, a minute later, prints
+  const QString waiting = "not sent: waiting after the reply \"%1\"; next try in 29 min\n";
+  const QByteArray limited =
+      R"({"success":false,"errors":[{"code":10000,"message":"Rate limited"}]})";
+  QTest::newRow("rate limit: wait")
+      << 429 << limited << sent_line(kAddress, limited + " 429", "retry-later")
+      << waiting.arg(QString::fromUtf8(limited + " 429"));
+  QTest::newRow("edge error page: wait")
+      << 503 << QByteArray("<html><body>503 Service Unavailable</body></html>")
+      << sent_line(kAddress, "<html><body>503 Service Unavailable</body></html> 503", "retry-later")
+      << waiting.arg(QStringLiteral("<html><body>503 Service Unavailable</body></html> 503"));
+  const QByteArray refused =
+      R"({"success":false,"errors":[{"code":10000,"message":"Authentication error"}]})";
+  QTest::newRow("credentials refused: stop")
+      << 403 << refused << sent_line(kAddress, refused + " 403", "refusal")
+      << "not sent: the provider refused the update (reply \"" + QString::fromUtf8(refused) +
+             " 403\"); update again from Quorbit after fixing the credentials\n";
+  const QByteArray done = R"({"result":{"content":"203.0.113.7"},"success":true})";
+  QTest::newRow("done") << 200 << done << sent_line(kAddress, done + " 200", "success")
+                        << "not sent: the provider already holds 203.0.113.7 (accepted 0 h ago)\n";
+}
+
+// The CloudFlare agent line through the runner: the HTTP status after the body decides.
+void AgentRunnerTest::cloudflare_replies_decide() {
+  QFETCH(int, status);
+  QFETCH(QByteArray, body);
+  QFETCH(QString, printed);
+  QFETCH(QString, next);
+  write_agent_script(profile_,
+                     cloudflare::agent_line({"", "t0ken"}, "023e105f4ecef8ad9ca31a8372d0c353",
+                                            "372e67954025e0ba6aaa6d586b9e0b59"));
+  QVERIFY(record_update(profile_, QDateTime::fromSecsSinceEpoch(kStart - kDay), "198.51.100.23",
+                        R"({"success":true})", Verdict::Success, "CloudFlare"));
+  provider_->responder = [status, body](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>({status, body, "application/json"});
+  };
+
+  QCOMPARE(run_agent(kStart), printed);
+  QCOMPARE(updates(),
+           QStringList{"PATCH /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/"
+                       "372e67954025e0ba6aaa6d586b9e0b59 host=api.cloudflare.com "
+                       "authorization=Bearer t0ken"});
+  provider_->requests.clear();
+  QCOMPARE(run_agent(kStart + 60), next);
+  QCOMPARE(updates(), QStringList());
+}
+
+// A provider (or something in its place) that answers a megabyte: the runner judges and
+// records it in moments, long before a service manager's time limit.
+void AgentRunnerTest::flood_is_judged_in_moments() {
+  provider_->reply = "good 203.0.113.7" + QByteArray(1 << 20, '\n');
+  QElapsedTimer clock;
+  clock.start();
+
+  QCOMPARE(run_agent(kStart), sent_line(kAddress, "good 203.0.113.7", "success"));
+
+  QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+  QVERIFY(test_env::read_file(profile_.agent_state_path()).contains("\nreply=good 203.0.113.7\n"));
+
+  provider_->reply = QByteArray(1 << 20, 'x');
+  provider_->set_address(kOtherAddress + '\n');
+  clock.restart();
+  QCOMPARE(run_agent(kStart + 60), sent_line(kOtherAddress, QByteArray(300, 'x'), "neither"));
+  QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// After an upgrade the runner an older version wrote is replaced, once there is a script.
+void AgentRunnerTest::stale_runner_is_replaced() {
+  const QString runner = profile_.agent_runner_path();
+  const QByteArray stale = "echo 'sent by an old runner'\n";
+  QVERIFY(test_env::write_file(runner, stale));
+  QVERIFY(QFile::remove(profile_.agent_script_path()));
+  QVERIFY(refresh_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR)));
+  QCOMPARE(test_env::read_file(runner), stale);
+
+  QVERIFY(test_env::write_file(profile_.agent_script_path(), kScript));
+  QVERIFY(refresh_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR)));
+  QCOMPARE(test_env::mode_of(runner), 0700);
+  provider_->reply = "good 203.0.113.7";
+  QCOMPARE(run_agent(kStart), sent_line(kAddress, "good 203.0.113.7", "success"));
 }
 
 void AgentRunnerTest::fingerprint_is_posix_cksum_data() {

@@ -64,6 +64,9 @@ class CloudflareTest : public QObject {
   void agent_script_patches_the_record_data();
   void agent_script_patches_the_record();
 
+  void ids_data();
+  void ids();
+
  private:
   CloudflareOutcome run_update(const FormValues& form, const QString& public_address);
 
@@ -188,7 +191,14 @@ void CloudflareTest::update_data() {
       << false;
   QTest::newRow("Cloudflare's edge answers with an error page")
       << token_form() << now << old << false << false << 502 << QStringList{kZones} << false
-      << "Cloudflare's reply could not be read (HTTP status 502). Try again later." << false;
+      << "Cloudflare is busy or has trouble of its own (HTTP status 502). Nothing was changed; "
+         "please try again later."
+      << false;
+  QTest::newRow("Cloudflare's rate limit")
+      << token_form() << now << old << false << false << 429 << QStringList{kZones} << false
+      << "Cloudflare is busy or has trouble of its own (HTTP status 429). Nothing was changed; "
+         "please try again later."
+      << false;
   QTest::newRow("address service answered an error page")
       << token_form() << "<html>502</html>" << old << false << false << 0 << QStringList{} << false
       << "No public IPv4 address could be fetched, so nothing was sent to Cloudflare. Check the "
@@ -330,6 +340,24 @@ void CloudflareTest::agent_script_patches_the_record() {
   QCOMPARE(api_.records.first().content, QString("203.0.113.7"));
   const QByteArray reply = agent.readAllStandardOutput();
   QVERIFY2(reply.contains("\"success\":true"), reply.constData());
+}
+
+void CloudflareTest::ids_data() {
+  QTest::addColumn<QString>("id");
+  QTest::addColumn<bool>("usable");
+  QTest::newRow("zone id") << "023e105f4ecef8ad9ca31a8372d0c353" << true;
+  QTest::newRow("64 characters") << QString(64, 'a') << true;
+  QTest::newRow("65 characters") << QString(65, 'a') << false;
+  QTest::newRow("empty") << "" << false;
+  QTest::newRow("a final line feed") << "023e105f4ecef8ad9ca31a8372d0c353\n" << false;
+  QTest::newRow("a path") << "023e105f/../zones" << false;
+}
+
+// Ids name parts of a URL path: only letters and digits, all of the id.
+void CloudflareTest::ids() {
+  QFETCH(QString, id);
+  QFETCH(bool, usable);
+  QCOMPARE(cloudflare::usable_id(id), usable);
 }
 
 QTEST_GUILESS_MAIN(CloudflareTest)

@@ -99,9 +99,10 @@ void LocalProvider::serve(QSslSocket* socket) {
     received->clear();
 
     std::optional<Response> response;
-    if (for_address(request))
-      response = address_responder ? address_responder(request) : Response{200, address_};
-    else if (responder)
+    if (for_address(request)) {
+      if (!hold_address)
+        response = address_responder ? address_responder(request) : Response{200, address_};
+    } else if (responder)
       response = responder(request);
     else
       response = Response{200, reply};

@@ -49,6 +49,8 @@ class LocalProvider {
   quint16 port() const { return server_.serverPort(); }
 
   QByteArray reply;
+  // Holds the address service's requests too, until answer_held().
+  bool hold_address = false;
   std::function<std::optional<Response>(const Request&)> responder;
   std::function<std::optional<Response>(const Request&)> address_responder;
   // Whether a request went to one of the address services.
