@@ -612,7 +612,9 @@ void AgentRunnerTest::runner_waits_for_the_window() {
 // window waiting only for a moment.
 void AgentRunnerTest::window_waits_a_bounded_time_for_the_lock() {
   QProcess holder;
-  holder.start("flock", {profile_.agent_state_lock_path(), "-c", "echo locked; exec sleep 60"});
+  // The process that holds the lock is the one the test ends.
+  holder.start("/bin/bash", {"-c", "exec 9>>\"$1\" && flock 9 && echo locked && exec sleep 60",
+                             "bash", profile_.agent_state_lock_path()});
   QVERIFY(holder.waitForReadyRead(10000));
   QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
   QElapsedTimer clock;
