@@ -557,6 +557,31 @@ void RequestsTest::replies_data() {
   row("Google, neither", "Google", "<html>404</html>", Verdict::Neither, "",
       credentials + google_ended);
 
+  // Replies of their own: dyndns2's "!yours" and "!active", ChangeIP's numbered ones,
+  // EasyDNS's spellings with underscores, FreeDNS's "no change".
+  row("Dyn !yours", "Dyn", "!yours", Verdict::Refusal, "!yours",
+      "Dyn answered \"!yours\". The hostname belongs to another account. Please check the "
+      "hostname and the login.");
+  row("NoIp !active", "NoIp", "!active", Verdict::Refusal, "!active",
+      "NoIp answered \"!active\". The hostname is not active with the provider. Please "
+      "activate it on the provider's website.");
+  row("ChangeIP success", "ChangeIP", "200 Successful Update", Verdict::Success,
+      "200 Successful Update", "");
+  row("ChangeIP 402", "ChangeIP", "402 Premium DNS required", Verdict::Refusal, "402",
+      "ChangeIP answered \"402\". This domain needs the provider's Premium DNS service. Please "
+      "check the account with the provider.");
+  row("ChangeIP 422", "ChangeIP", "422 Hostname incorrect", Verdict::Refusal, "422",
+      "ChangeIP answered \"422\". The hostname is not right for this provider. Please enter "
+      "your domain or a set as the hostname.");
+  row("EasyDNS NO_AUTH", "EasyDNS", "NO_AUTH", Verdict::Refusal, "NO_AUTH",
+      "EasyDNS answered \"NO_AUTH\". The provider refused the username or password. Please "
+      "check them.");
+  row("EasyDNS TOO_FREQ", "EasyDNS", "TOO_FREQ", Verdict::RetryLater, "TOO_FREQ",
+      "EasyDNS answered \"TOO_FREQ\". The provider received updates too quickly. Please try "
+      "again in 30 minutes.");
+  row("FreeDNS no IP change", "FreeDNS", "ERROR: No IP change detected", Verdict::Success,
+      "No IP change detected", "");
+
   // DuckDNS
   row("DuckDNS OK", "DuckDNS", "OK", Verdict::Success, "OK", "");
   row("DuckDNS KO", "DuckDNS", "KO", Verdict::Refusal, "KO",
@@ -619,6 +644,34 @@ void RequestsTest::replies_data() {
   row("FreeDNS ERROR", "FreeDNS", "ERROR: Unable to locate this record", Verdict::Refusal, "ERROR",
       "FreeDNS answered \"ERROR\". FreeDNS refused the update. Please check the username, the "
       "password and the hostname.");
+
+  // CloudFlare's agent line prints the HTTP status after the reply; the status decides first.
+  row("CloudFlare success", "CloudFlare",
+      R"({"result":{"id":"372e67954025e0ba6aaa6d586b9e0b59"},"success":true,"errors":[],)"
+      R"("messages":[]} 200)",
+      Verdict::Success, "\"success\":true", "");
+  row("CloudFlare refused, spaced JSON", "CloudFlare",
+      R"({ "success": false, "errors": [ { "code": 9005, "message": "Content is invalid" } ] } 400)",
+      Verdict::Refusal, "\"success\": false",
+      "CloudFlare answered \"\"success\": false\". CloudFlare refused the request. Please check "
+      "the e-mail address, the API key (token) and the root domain.");
+  row("CloudFlare credentials refused", "CloudFlare",
+      R"({"success":false,"errors":[{"code":10000,"message":"Authentication error"}]} 403)",
+      Verdict::Refusal, "403",
+      "CloudFlare answered \"403\". CloudFlare refused the credentials. Please check the e-mail "
+      "address and the API key (token).");
+  row("CloudFlare rate limit", "CloudFlare",
+      R"({"success":false,"errors":[{"code":10000,"message":"Rate limited"}]} 429)",
+      Verdict::RetryLater, "429",
+      "CloudFlare answered \"429\". CloudFlare received too many requests. Please try again in "
+      "30 minutes.");
+  row("CloudFlare edge error page", "CloudFlare", "<html><h1>502 Bad Gateway</h1></html>\n 502",
+      Verdict::RetryLater, "502",
+      "CloudFlare answered \"502\". The provider has a problem on its side. Please try again in "
+      "30 minutes.");
+  row("CloudFlare, no answer", "CloudFlare", "", Verdict::NoAnswer, "",
+      "No answer came from api.cloudflare.com. Please check the connection to the internet "
+      "and try again.");
 
   // Nothing came back.
   row("NoIp, white space only", "NoIp", " \t", Verdict::NoAnswer, "",
