@@ -575,6 +575,36 @@
     <message>
         <source>The address sources did not finish in time.</source>
         <translation>Die Adressquellen wurden nicht rechtzeitig fertig.</translation>
+        <source>Cloudflare is busy or has trouble of its own (HTTP status %1). Nothing was changed; please try again later.</source>
+        <translation>Cloudflare ist ausgelastet oder hat selbst Probleme (HTTP-Status %1). Es wurde nichts geändert; bitte versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>The hostname belongs to another account. Please check the hostname and the login.</source>
+        <translation>Der Hostname gehört zu einem anderen Konto. Bitte prüfen Sie den Hostnamen und die Anmeldedaten.</translation>
+    </message>
+    <message>
+        <source>The hostname is not active with the provider. Please activate it on the provider&apos;s website.</source>
+        <translation>Der Hostname ist beim Anbieter nicht aktiv. Bitte aktivieren Sie ihn auf der Website des Anbieters.</translation>
+    </message>
+    <message>
+        <source>This domain needs the provider&apos;s Premium DNS service. Please check the account with the provider.</source>
+        <translation>Diese Domain braucht den Premium-DNS-Dienst des Anbieters. Bitte prüfen Sie das Konto beim Anbieter.</translation>
+    </message>
+    <message>
+        <source>The hostname is not right for this provider. Please enter your domain or a set as the hostname.</source>
+        <translation>Der Hostname passt nicht zu diesem Anbieter. Bitte geben Sie Ihre Domain oder ein Set als Hostnamen ein.</translation>
+    </message>
+    <message>
+        <source>CloudFlare refused the credentials. Please check the e-mail address and the API key (token).</source>
+        <translation>CloudFlare hat die Zugangsdaten abgelehnt. Bitte prüfen Sie die E-Mail-Adresse und den API-Schlüssel (Token).</translation>
+    </message>
+    <message>
+        <source>CloudFlare received too many requests.</source>
+        <translation>CloudFlare hat zu viele Anfragen erhalten.</translation>
+    </message>
+    <message>
+        <source>%1: nothing sent, the saved update cannot be used. Update once to save it again.</source>
+        <translation>%1: nichts gesendet, die gespeicherte Aktualisierung ist nicht verwendbar. Aktualisieren Sie einmal, um sie neu zu speichern.</translation>
     </message>
     <message>
         <source>Quorbit stopped updating</source>
