@@ -321,10 +321,11 @@ void UpdateCommandTest::script_holds_the_line() {
   QCOMPARE(test_env::read_file(script), line.toUtf8());
   QCOMPARE(test_env::mode_of(script), 0600);
   QCOMPARE(test_env::mode_of(state_home + "/quorbit"), 0700);
-  // Swapped in whole: no temporary file is left beside it.
+  // Swapped in whole: no temporary file is left beside it, only the lock the agent shares.
   QCOMPARE(QDir(state_home + "/quorbit")
                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-           QStringList({"quorbit"}));
+           QStringList({"quorbit", "quorbit-state.lock"}));
+  QCOMPARE(test_env::mode_of(state_home + "/quorbit/quorbit-state.lock"), 0600);
 }
 
 void UpdateCommandTest::script_replaces_an_older_wider_file() {
