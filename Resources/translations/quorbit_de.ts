@@ -573,8 +573,6 @@
         <translation>Keiner Adresse wird vertraut: keine Quelle gab eine brauchbare Antwort.</translation>
     </message>
     <message>
-        <source>The address sources did not finish in time.</source>
-        <translation>Die Adressquellen wurden nicht rechtzeitig fertig.</translation>
         <source>Cloudflare is busy or has trouble of its own (HTTP status %1). Nothing was changed; please try again later.</source>
         <translation>Cloudflare ist ausgelastet oder hat selbst Probleme (HTTP-Status %1). Es wurde nichts geändert; bitte versuchen Sie es später noch einmal.</translation>
     </message>
@@ -697,6 +695,8 @@
     <message>
         <source>The setting could not be saved in the agent&apos;s folder.</source>
         <translation>Die Einstellung konnte nicht im Ordner des Dienstes gespeichert werden.</translation>
+        <source>The address sources did not finish in time.</source>
+        <translation>Die Adressquellen wurden nicht rechtzeitig fertig.</translation>
     </message>
 </context>
 <context>
