@@ -389,7 +389,7 @@ void AgentRunnerTest::address_sources_decide_data() {
       << QList<QByteArray>{"fail", "", "fail", "fail", a, "fail"} << false
       << sent_line(a, "good " + a, "success") << kRequest;
   QTest::newRow("CloudFlare: the trusted address goes into the PATCH")
-      << QList<QByteArray>{a, a} << true << sent_line(a, "{\"success\":true}", "success")
+      << QList<QByteArray>{a, a} << true << sent_line(a, "{\"success\":true} 200", "success")
       << patch.arg(QString(a));
   QTest::newRow("CloudFlare: a failed fetch sends no request at all")
       << QList<QByteArray>{"fail", "fail", "fail", "fail", "fail", "fail"} << true
