@@ -693,10 +693,12 @@
         <translation>Der Dienst wurde nicht ausgeführt. Installieren Sie ihn neu, wenn das wieder geschieht.</translation>
     </message>
     <message>
-        <source>The setting could not be saved in the agent&apos;s folder.</source>
-        <translation>Die Einstellung konnte nicht im Ordner des Dienstes gespeichert werden.</translation>
         <source>The address sources did not finish in time.</source>
         <translation>Die Adressquellen wurden nicht rechtzeitig fertig.</translation>
+    </message>
+    <message>
+        <source>The setting could not be saved in the agent&apos;s folder.</source>
+        <translation>Die Einstellung konnte nicht im Ordner des Dienstes gespeichert werden.</translation>
     </message>
 </context>
 <context>
