@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/host_profile.h"
+#include "update/state_lock.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ constexpr std::array<std::pair<Kind, const char*>, 6> kKinds = {{
     {Kind::Waiting, "waiting"},
     {Kind::Failing, "failing"},
 }};
-
-// The window's side of the run record's lock: every read-modify-write of the files beside
-// the record is made while holding it, so the runner never appends between our read and
-// our swap. Held for the scope; the record's own lock takes its place once it exists.
-class RecordLockSeam {
- public:
-  explicit RecordLockSeam(const HostProfile&) {}
-};
 
 // A field stays within its column and its line whatever the provider sent.
 QString field(const QString& text) {
@@ -180,14 +173,14 @@ bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) 
 }  // namespace
 
 bool append_history(const HostProfile& profile, const HistoryEvent& event) {
-  const RecordLockSeam lock(profile);
+  const StateLock lock(profile);
   return append_holding_lock(profile, event);
 }
 
 bool record_window_update_in_history(const HostProfile& profile, const QDateTime& time,
                                      const QString& address, const QString& reply,
                                      Verdict verdict) {
-  const RecordLockSeam lock(profile);
+  const StateLock lock(profile);
   const std::optional<HistoryEvent> event =
       window_history_event(read_history(profile), time, address, reply, verdict);
   if (!event) return true;

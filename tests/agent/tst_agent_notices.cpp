@@ -68,6 +68,7 @@ class AgentNoticesTest : public QObject {
   void no_notification_service_no_delay();
   void the_window_joins_the_history();
   void history_keeps_a_year_and_a_bound();
+  void window_line_waits_for_the_runner();
   void window_events_data();
   void window_events();
 
@@ -332,6 +333,28 @@ void AgentNoticesTest::history_keeps_a_year_and_a_bound() {
            QByteArray::number(kStart - 10000 + 2) + "\tagent\trecovered\t192.0.2.9\t\tgood");
   QCOMPARE(after[kHistoryLines - 1],
            QByteArray("1800000060\twindow\trefused\t198.51.100.23\t\tbadauth"));
+}
+
+// A runner writing its line holds the state lock (played here by util-linux's flock, as the
+// runner takes it); the window's line waits and comes after, so neither is lost.
+void AgentNoticesTest::window_line_waits_for_the_runner() {
+  QVERIFY(test_env::write_file(history_path(profile_), ""));
+  QProcess runner;
+  runner.start("/bin/bash",
+               {"-c",
+                "exec 9>>\"$1\" && flock 9 && echo locked && sleep 0.6 && "
+                "printf '1800000000\\tagent\\taccepted\\t203.0.113.7\\t\\tgood\\n' >>\"$2\"",
+                "bash", profile_.agent_state_lock_path(), history_path(profile_)});
+  QVERIFY(runner.waitForReadyRead(10000));
+  QElapsedTimer clock;
+  clock.start();
+  QVERIFY(append_history(profile_, {QDateTime::fromSecsSinceEpoch(kStart + 60), true,
+                                    HistoryEvent::Kind::Refused, "198.51.100.23", "", "badauth"}));
+  QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+  QVERIFY(runner.waitForFinished(10000));
+  QCOMPARE(QString::fromUtf8(test_env::read_file(history_path(profile_))),
+           QString("1800000000\tagent\taccepted\t203.0.113.7\t\tgood\n"
+                   "1800000060\twindow\trefused\t198.51.100.23\t\tbadauth\n"));
 }
 
 void AgentNoticesTest::window_events_data() {
