@@ -2,6 +2,11 @@
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 
 namespace {
 
@@ -12,6 +17,26 @@ QCoro::Task<> run(QKeychain::Job& job) {
   job.setInsecureFallback(false);
   job.start();
   co_await qCoro(&job, &QKeychain::Job::finished);
+}
+
+// Whether the Secret Service's default collection is locked. Asked only after a read found
+// nothing, so the session bus is never opened before the window shows. No Secret Service
+// (macOS, no bus, no such collection) is no lock.
+// freedesktop.org, "Secret Service API", sections Collection and Items,
+// Aliases, org.freedesktop.Secret.Collection): clients store in the default collection,
+// reachable through the alias "default" at /org/freedesktop/secrets/aliases/default; the
+// collection's READ Boolean property Locked says whether it is locked, and the secret of a
+// locked item may not be read.
+QCoro::Task<bool> default_collection_locked() {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"),
+      QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+  QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(get, 10000));
+  if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+  const QDBusPendingReply<QDBusVariant> reply = watcher;
+  co_return !reply.isError() && reply.value().variant().toBool();
 }
 
 SecureStore* installed_store = nullptr;
@@ -28,6 +53,8 @@ QCoro::Task<SecureStore::Item> KeychainStore::read(QString key) {
     case QKeychain::NoError:
       co_return Item{Status::Found, job.textData()};
     case QKeychain::EntryNotFound:
+      // A refused unlock prompt also ends as "no such item".
+      if (co_await default_collection_locked()) co_return Item{Status::Locked, {}};
       co_return Item{Status::NotFound, {}};
     default:
       co_return Item{Status::Unavailable, {}};

@@ -8,7 +8,9 @@
 
 class SecureStore {
  public:
-  enum class Status { Found, NotFound, Unavailable };
+  // Locked: the store keeps its items locked and the unlock was refused, so it could not
+  // say whether it holds the item; like Unavailable, the answer is not "no password".
+  enum class Status { Found, NotFound, Unavailable, Locked };
   struct Item {
     Status status = Status::NotFound;
     QString text;
@@ -23,7 +25,9 @@ class SecureStore {
 };
 
 // Secret Service on Linux, the keychain on macOS, through QtKeychain. The plaintext
-// fallback of QtKeychain stays off.
+// fallback of QtKeychain stays off. A Secret Service whose collection stays locked (its
+// unlock prompt refused) answers "no such item"; that answer is checked against the
+// collection's Locked property before it is believed.
 class KeychainStore : public SecureStore {
  public:
   explicit KeychainStore(QString service);

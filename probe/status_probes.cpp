@@ -1,5 +1,7 @@
 #include "probe/status_probes.h"
 
+#include <QUrl>
+
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
@@ -9,11 +11,18 @@ QString light_image(Light light) {
                                : QStringLiteral("NSStatusUnavailable");
 }
 
+QString ascii_hostname(const QString& typed) {
+  const QByteArray ace = QUrl::toAce(typed);
+  return ace.isEmpty() ? typed : QString::fromLatin1(ace);
+}
+
 QString dns_check_line(const QString& hostname) {
-  return "check=$( dig +short " + shell_quote(hostname) + " ); echo \"$check\"";
+  return "check=$( dig +short " + shell_quote(ascii_hostname(hostname)) + " ); echo \"$check\"";
 }
 
 QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname) {
+  // dig would only complain that '' is not a legal name.
+  if (hostname.isEmpty()) co_return Light::Red;
   const RunResult check = co_await runner.run(dns_check_line(hostname), deadlines::network);
   const bool match =
       !public_address.isEmpty() && without_line_feeds(check.output) == public_address;

@@ -13,9 +13,15 @@ enum class Light { Green, Red };
 // "NSStatusAvailable" for green, "NSStatusUnavailable" for red.
 QString light_image(Light light);
 
-// dig +short for the hostname, wrapped so that it always prints a line.
+// A hostname as DNS and the providers take it: with letters outside ASCII in its ASCII
+// (IDNA) form, "bücher.example" as "xn--bcher-kva.example"; a text that is no domain name
+// (QUrl::toAce refuses it) stays as typed. The form keeps what was typed.
+QString ascii_hostname(const QString& typed);
+
+// dig +short for the hostname's ASCII form, wrapped so that it always prints a line.
 QString dns_check_line(const QString& hostname);
 
 // Green when the hostname's address answer equals the public address exactly. An
-// unknown (empty) public address matches nothing: no network is no success.
+// unknown (empty) public address matches nothing: no network is no success. Without a
+// hostname nothing is run: red (dns_light_text says why).
 QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname);

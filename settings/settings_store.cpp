@@ -28,7 +28,9 @@ QCoro::Task<PasswordRead> read_password(Defaults& defaults, SecureStore& store) 
     co_return PasswordRead{item.text, true};
   }
   const std::optional<QString> plain = defaults.string(keys::password);
-  if (!plain) co_return PasswordRead{QString(), item.status == SecureStore::Status::NotFound};
+  const bool locked = item.status == SecureStore::Status::Locked;
+  if (!plain)
+    co_return PasswordRead{QString(), item.status == SecureStore::Status::NotFound, locked};
   // Move only when the store has said it holds no item: after a failed read it may well
   // hold a newer password, which the old plain copy must not overwrite.
   if (item.status == SecureStore::Status::NotFound && co_await store.write(keys::password, *plain))

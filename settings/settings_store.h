@@ -31,6 +31,9 @@ struct PasswordRead {
   // was refused, any error but "no such item") and no plain copy stood in: the empty text
   // is then no answer, and must not be sent or stored as the password.
   bool known = true;
+  // The store keeps its items locked and could not be unlocked (the unlock prompt was
+  // refused): the password may well be stored, it just could not be read.
+  bool locked = false;
 };
 
 // The password from the secure store. A password still kept in the plain preferences

@@ -37,6 +37,7 @@ void ActionGate::stop() {
   if (!runner_) return;
   stopping_ = true;
   runner_->stop();
+  emit stopped();
 }
 
 DeferredClose::DeferredClose(QWidget* window, QObject* holder)

@@ -44,6 +44,8 @@ class ActionGate : public QObject {
 
  signals:
   void busy_changed(bool busy);
+  // A stop() was asked for: an action waiting for something other than a command ends too.
+  void stopped();
 
  private:
   QObject* holder_ = nullptr;

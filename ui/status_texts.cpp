@@ -17,6 +17,12 @@ QString dns_light_text(Light light, const QString& public_address) {
   return Quorbit::tr("The record points at %1").arg(public_address.trimmed());
 }
 
+QString dns_light_text(Light light, const QString& public_address, const QString& hostname) {
+  if (light == Light::Red && hostname.isEmpty())
+    return Quorbit::tr("No hostname is entered, so no record was checked");
+  return dns_light_text(light, public_address);
+}
+
 QString agent_light_text(Light light) {
   return light == Light::Green ? Quorbit::tr("The background agent is loaded")
                                : Quorbit::tr("The background agent is not loaded");

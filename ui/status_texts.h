@@ -14,6 +14,8 @@ QString dns_checking_text();
 QString agent_checking_text();
 // Green: the record points at the public address (named when known); red: it does not.
 QString dns_light_text(Light light, const QString& public_address);
+// The same, and for a red light with no hostname entered: there was nothing to check.
+QString dns_light_text(Light light, const QString& public_address, const QString& hostname);
 // Green: the service manager has the agent loaded; red: it has not.
 QString agent_light_text(Light light);
 

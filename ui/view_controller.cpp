@@ -1,6 +1,7 @@
 #include "ui/view_controller.h"
 
 #include <QDateTime>
+#include <qcoro/qcorosignal.h>
 #include <QDir>
 #include <QEvent>
 #include <QFormLayout>
@@ -159,11 +160,13 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
     // What the user typed is the password now, whatever the store could not say.
     password_state_ = PasswordState::Known;
     show_password_note();
+    emit password_wait_over();
   });
   connect(outlets_.password_field, &QLineEdit::editingFinished, this, [this] {
     if (password_changed_) store_password();
   });
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &ViewController::busy_changed);
+  connect(&ActionGate::shared(), &ActionGate::stopped, this, &ViewController::password_wait_over);
   busy_changed(ActionGate::shared().busy());
 }
 
@@ -215,9 +218,15 @@ QCoro::Task<> ViewController::read_stored_password() {
     outlets_.password_field->setText(read.text);
     password_state_ = PasswordState::Known;
   } else {
-    password_state_ = PasswordState::Unreadable;
+    password_state_ = read.locked ? PasswordState::Locked : PasswordState::Unreadable;
   }
   show_password_note();
+  emit password_wait_over();
+}
+
+QCoro::Task<> ViewController::password_read_ended() {
+  if (password_state_ != PasswordState::Reading || ActionGate::shared().stopping()) co_return;
+  co_await qCoro(this, &ViewController::password_wait_over);
 }
 
 void ViewController::show_password_note() {
@@ -237,6 +246,13 @@ void ViewController::show_password_note() {
           Quorbit::tr("The password could not be read from the system's secret store. "
                       "Type it to update; until then nothing is sent and the "
                       "background agent keeps its script."));
+      break;
+    case PasswordState::Locked:
+      note->setText(
+          Quorbit::tr("The keyring is locked, so the stored password could not be read. "
+                      "Unlock the keyring and start Quorbit again, or type the password to "
+                      "update; until then nothing is sent and the background agent keeps its "
+                      "script."));
       break;
   }
   note->show();
@@ -361,13 +377,13 @@ void ViewController::show_address_note(const AddressFetch& fetch) {
 
 // The record light in words; on a shared line it says too that the record alone does not
 // make the machine reachable.
-QString ViewController::dns_description(Light light, const QString& public_address) const {
-  const QString text = dns_light_text(light, public_address);
+QString ViewController::dns_description(Light light, const QString& public_address,
+                                        const QString& hostname) const {
+  const QString text = dns_light_text(light, public_address, hostname);
   return shared_line_ ? text + '\n' + shared_line_text() : text;
 }
 
 QCoro::Task<> ViewController::refresh_status() {
-  const FormValues form = form_values();
   const AddressFetch fetch = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
   const QString public_address = fetch.address;
@@ -375,15 +391,21 @@ QCoro::Task<> ViewController::refresh_status() {
   outlets_.real_ip->setText(public_address);
   if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(Quorbit::tr("Not available"));
   // Public DNS shows Cloudflare's own addresses for a record it proxies; the record's
-  // content as the API reports it is what tells whether the update holds.
+  // content as the API reports it is what tells whether the update holds. At launch the
+  // token may still be on its way from the secret store: the form is read once the read
+  // has ended (or the user typed), never before.
   std::optional<Light> dns;
-  if (Defaults::standard().string(keys::company) == QStringLiteral("CloudFlare") &&
-      password_state_ == PasswordState::Known)
-    dns = co_await cloudflare_proxied_light(*runner_, form, public_address);
+  if (Defaults::standard().string(keys::company) == QStringLiteral("CloudFlare")) {
+    co_await password_read_ended();
+    if (ActionGate::shared().stopping()) co_return;
+    if (password_state_ == PasswordState::Known)
+      dns = co_await cloudflare_proxied_light(*runner_, form_values(), public_address);
+  }
   if (ActionGate::shared().stopping()) co_return;
+  const FormValues form = form_values();
   if (!dns) dns = co_await dns_light(*runner_, public_address, form.hostname);
   if (ActionGate::shared().stopping()) co_return;
-  show_light(outlets_.status_dot, dns, dns_description(*dns, public_address));
+  show_light(outlets_.status_dot, dns, dns_description(*dns, public_address, form.hostname));
   const Light agent = co_await agent_light(*runner_, profile_);
   if (ActionGate::shared().stopping()) co_return;
   show_light(outlets_.daemon_dot, agent, agent_light_text(agent));
@@ -398,9 +420,9 @@ QCoro::Task<> ViewController::update(QObject*) {
   if (gate.busy() || !password_ready_for_update()) co_return;
   const ActionGate::Hold hold(gate, this, *runner_);
   UpdateOutcome outcome;
+  const FormValues form = form_values();
   {
     const BusyCursor cursor;
-    const FormValues form = form_values();
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company));
   }
@@ -408,8 +430,13 @@ QCoro::Task<> ViewController::update(QObject*) {
   refresh_agent_runner(profile_, bundle_.bundle_path());
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
+  if (outcome.form_refused) {
+    run_alert(failure_alert(outcome.alert_text));
+    co_return;
+  }
   show_address_note(outcome.address_fetch);
-  show_light(outlets_.status_dot, outcome.light, dns_description(outcome.light, outcome.address));
+  show_light(outlets_.status_dot, outcome.light,
+             dns_description(outcome.light, outcome.address, form.hostname));
   show_update_outcome(outcome);
   if (outcome.requested)
     record_window_update_in_history(profile_, QDateTime::currentDateTime(), outcome.address,

@@ -59,7 +59,9 @@ class ViewController : public QObject {
 
   // Whether the password field holds the account's password: the secret store may still be
   // answering, or may have failed to answer, and then the field's emptiness means nothing.
-  enum class PasswordState { Reading, Known, Unreadable };
+  // Locked: the store keeps its items locked (its unlock prompt refused), so the password
+  // may be stored but could not be read.
+  enum class PasswordState { Reading, Known, Unreadable, Locked };
 
   // Without a runner the real shell runner is used.
   explicit ViewController(std::unique_ptr<CommandRunner> runner = nullptr,
@@ -92,8 +94,14 @@ class ViewController : public QObject {
   // Switches the agent's desktop notifications on or off, in the agent's own state.
   void notify_changed(QObject* sender = nullptr);
 
+ signals:
+  // The password read at launch has ended, the user typed one, or the action was stopped:
+  // a check waiting for the password goes on.
+  void password_wait_over();
+
  private:
   QCoro::Task<> read_stored_password();
+  QCoro::Task<> password_read_ended();
   QCoro::Task<> refresh_status();
   QCoro::Task<> store_password();
   bool password_ready_for_update();
@@ -102,7 +110,8 @@ class ViewController : public QObject {
   void show_light(QLabel* light, std::optional<Light> state, const QString& description);
   void show_provider_note(const QString& company);
   void show_address_note(const AddressFetch& fetch);
-  QString dns_description(Light light, const QString& public_address) const;
+  QString dns_description(Light light, const QString& public_address,
+                          const QString& hostname) const;
   void show_update_outcome(const UpdateOutcome& outcome);
   void show_agent_run();
   void busy_changed(bool busy);

@@ -4,10 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 
 #include "build_config.h"
 #include "exec/shell_quote.h"
-#include "probe/address_sources.h"
+#include "update/reply_table.h"
 #include "update/update_command.h"
 
 namespace cloudflare {
@@ -80,18 +82,79 @@ QString record_patch_line(const Credentials& credentials, const QString& zone_id
                           credentials);
 }
 
+namespace {
+
+// What Qt's JSON reader lets pass but the JSON grammar (RFC 8259) does not, or means two
+// things at once: a raw control character inside a string (Qt keeps it; the agent, which
+// reads the reply by its words, sees a blank there), and an object that names one key
+// twice (Qt keeps the last; the agent acts on the first word it meets). The text has
+// parsed as JSON already.
+bool not_plain_json(const QByteArray& json) {
+  QList<QSet<QString>> objects;  // the keys seen so far, per open object; arrays hold none
+  QList<bool> in_object;
+  for (qsizetype at = 0; at < json.size(); ++at) {
+    const char c = json.at(at);
+    if (c == '{' || c == '[') {
+      in_object << (c == '{');
+      objects << QSet<QString>();
+    } else if (c == '}' || c == ']') {
+      if (!objects.isEmpty()) {
+        objects.removeLast();
+        in_object.removeLast();
+      }
+    } else if (c == '"') {
+      const qsizetype start = at;
+      for (++at; at < json.size() && json.at(at) != '"'; ++at) {
+        if (static_cast<unsigned char>(json.at(at)) < 0x20) return true;
+        if (json.at(at) == '\\') ++at;
+      }
+      const QByteArray token = json.mid(start, at - start + 1);
+      qsizetype next = at + 1;
+      while (next < json.size() && QByteArrayView(" \t\r\n").contains(json.at(next))) ++next;
+      if (next >= json.size() || json.at(next) != ':' || in_object.isEmpty() || !in_object.last())
+        continue;
+      // The key as JSON spells it, escapes read: "succ\u0065ss" is "success".
+      const QString key = QJsonDocument::fromJson("[" + token + "]").array().at(0).toString();
+      if (objects.last().contains(key)) return true;
+      objects.last().insert(key);
+    }
+  }
+  return false;
+}
+
+// The agent's reading: the reply table's CloudFlare words, the first found deciding, in the
+// text with its control characters as blanks (as the runner reads it).
+bool agent_finds_success(const QByteArray& body) {
+  QString text = QString::fromUtf8(body);
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = ' ';
+  for (const ReplyWord& word : reply_words(QStringLiteral("CloudFlare")))
+    if (holds_whole_word(text, QString::fromUtf8(word.word)))
+      return word.kind == ReplyKind::Success;
+  return false;
+}
+
+}  // namespace
+
 // https://developers.cloudflare.com/api/resources/zones/methods/list/ (Returns): every
 // reply is an envelope of success, errors[] {code, message}, messages[] and result.
+// The window and the agent must come to one verdict. The text is read as curl printed it,
+// line feeds and all, and a reply that is not plain JSON (see not_plain_json) is unreadable
+// rather than mended or half believed. "success" counts only when the agent's reading of
+// the same text (the reply table's words) also finds success.
 Reply read_reply(const QString& printed) {
   Reply reply;
   const qsizetype space = printed.lastIndexOf(' ');
   if (space < 0) return reply;
-  reply.http_status = printed.mid(space + 1).toInt();
-  const QJsonDocument document = QJsonDocument::fromJson(printed.left(space).toUtf8());
-  if (!document.isObject()) return reply;
+  reply.http_status = printed.mid(space + 1).trimmed().toInt();
+  const QByteArray body = printed.left(space).toUtf8();
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject() || not_plain_json(body))
+    return reply;
   const QJsonObject envelope = document.object();
   reply.readable = true;
-  reply.success = envelope.value("success").toBool(false);
+  reply.success = envelope.value("success").toBool(false) && agent_finds_success(body);
   reply.result = envelope.value("result");
   for (const QJsonValue error : envelope.value("errors").toArray()) {
     const QString message = error.toObject().value("message").toString();

@@ -66,17 +66,20 @@ QString unreadable(const Reply& reply) {
       .arg(reply.http_status);
 }
 
-// A run that ended early or printed nothing is no answer.
+// A run that ended early or printed nothing is no answer. The reply is read as printed: a
+// line feed inside one of its strings must not vanish.
 QCoro::Task<Reply> ask(CommandRunner& runner, QString line) {
   const RunResult answer = co_await runner.run(std::move(line));
   if (answer.end != RunEnd::Exited || answer.output.isEmpty()) co_return Reply{};
-  co_return cloudflare::read_reply(without_line_feeds(answer.output));
+  co_return cloudflare::read_reply(answer.output);
 }
 
 Credentials credentials_of(const FormValues& form) { return {form.login, form.password}; }
 
-// Domain names compare without regard to case; Cloudflare writes them in lower case.
-QString domain(const QString& typed) { return typed.toLower(); }
+// Domain names compare without regard to case; Cloudflare writes them in lower case. A
+// name with letters outside ASCII goes to the API in its ASCII (IDNA) form, and a name
+// the API gives back is read in that form too, whichever form it was written in.
+QString domain(const QString& typed) { return ascii_hostname(typed).toLower(); }
 
 // What keeps the form from being sent at all.
 std::optional<QString> form_problem(const FormValues& form) {
@@ -106,16 +109,27 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
   if (auto problem =
           refusal(zones, QT_TRANSLATE_NOOP("Quorbit", "Cloudflare refused to list the zones.")))
     co_return {{}, *problem};
+  // An account can list a name more than once: a copy added again while the first is
+  // still active shows as "pending" until it takes over. Only an active zone's records are
+  // served (https://developers.cloudflare.com/dns/zone-setups/reference/domain-status/ :
+  // an active status is required for the zone's configuration to apply), so the active one
+  // is updated; without one, the first listed. The zone's status is "initializing",
+  // "pending", "active" or "moved"
+  // (https://developers.cloudflare.com/api/resources/zones/methods/list/, result[].status).
   QString zone_id;
-  for (const QJsonValue zone : zones.result.toArray())
-    if (zone.toObject().value("name").toString().toLower() == root)
-      zone_id = zone.toObject().value("id").toString();
+  for (const QJsonValue value : zones.result.toArray()) {
+    const QJsonObject zone = value.toObject();
+    if (domain(zone.value("name").toString()) != root) continue;
+    if (zone_id.isNull() || zone.value("status").toString() == QLatin1String("active"))
+      zone_id = zone.value("id").toString();
+    if (zone.value("status").toString() == QLatin1String("active")) break;
+  }
   if (zone_id.isNull())
     co_return {{},
                with_messages(
                    Quorbit::tr("Cloudflare has no zone named \"%1\" for these credentials. Check "
                                "the root domain, or give the API token the permission Zone Read.")
-                       .arg(root),
+                       .arg(form.optional.toLower()),
                    zones)};
   if (!cloudflare::usable_id(zone_id)) co_return {{}, unreadable(zones)};
 
@@ -127,7 +141,7 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
   for (const QJsonValue value : records.result.toArray()) {
     const QJsonObject record = value.toObject();
     if (record.value("type").toString() != "A" ||
-        record.value("name").toString().toLower() != hostname)
+        domain(record.value("name").toString()) != hostname)
       continue;
     const QString id = record.value("id").toString();
     if (!cloudflare::usable_id(id)) co_return {{}, unreadable(records)};
@@ -139,7 +153,7 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
              Quorbit::tr("Cloudflare has no A record named \"%1\". Create it in the Cloudflare "
                          "dashboard first (any address will do); Quorbit only changes records "
                          "that exist.")
-                 .arg(hostname)};
+                 .arg(form.hostname.toLower())};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "exec/command_runner.h"
 #include "platform/localized.h"
+#include "settings/provider_catalogue.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_update.h"
 #include "update/run_record.h"
@@ -33,11 +34,25 @@ QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& 
   co_return outcome;
 }
 
+// Every provider's request carries a password or token; an empty one is no password (the
+// secret store may not have given it) and must neither be sent nor reach the agent script.
+bool needs_password(const QString& provider) {
+  if (provider == QLatin1String("CloudFlare")) return true;
+  const Provider* row = find_provider(provider);
+  return row && row->update_host;
+}
+
 }  // namespace
 
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company) {
   UpdateOutcome outcome;
+  if (needs_password(company.value_or(QString())) && form.password.isEmpty()) {
+    outcome.form_refused = true;
+    outcome.alert = true;
+    outcome.alert_text = Quorbit::tr("Type the password first.");
+    co_return outcome;
+  }
   const AddressFetch fetch = co_await fetch_public_address(runner);
   outcome.address_fetch = fetch;
   outcome.address = fetch.address;

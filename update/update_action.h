@@ -27,11 +27,15 @@ struct UpdateOutcome {
   QString reply;               // what the provider printed, "" when nothing came back
   ReplyJudgement judgement;
   QString alert_text;  // the failure alert's informative text, translated
+  // Nothing was fetched or sent: the form cannot be used as it is (alert_text says what to
+  // mend), so the light and the last outcome shown stay as they were.
+  bool form_refused = false;
 };
 
 // Runs the fetch, writes and runs the provider's line (when it has one) and judges the
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.
 // CloudFlare goes through its API instead. What the provider answered is recorded for the
-// background agent. The profile and the runner must outlive the update.
+// background agent. A provider's form without its password or token is refused before
+// anything runs. The profile and the runner must outlive the update.
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "probe/status_probes.h"
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
 #include "settings/provider_catalogue.h"
@@ -21,7 +22,9 @@ QString encoded(const QString& value) { return percent_encoded(value); }
 std::optional<Request> request_for(const QString& provider, const QString& hostname,
                                    const QString& login, const QString& password,
                                    const QString& optional) {
-  const QString h = encoded(hostname);
+  // Providers know a name by its ASCII (IDNA) form.
+  const QString hostname_ace = ascii_hostname(hostname);
+  const QString h = encoded(hostname_ace);
   const QString l = encoded(login);
   const QString p = encoded(password);
   const QString o = encoded(optional);
@@ -31,7 +34,7 @@ std::optional<Request> request_for(const QString& provider, const QString& hostn
     return Request{"-4",
                    false,
                    {},
-                   "/servlet/updateip?username=" + encoded(login + "@" + hostname) +
+                   "/servlet/updateip?username=" + encoded(login + "@" + hostname_ace) +
                        "&password=" + p + "&id=" + o};
   if (provider == "DuckDNS")
     return Request{"-4 -s", false, {}, "/update?domains=" + h + "&token=" + p};

@@ -16,13 +16,19 @@ QString english(const char* text);
 // the provider, its host or the reply word filled in afterwards:
 // - Refusal: "<provider> answered "<word>"." and what the word means and what to do;
 // - RetryLater: the same, then "Please try again in 30 minutes.";
-// - NoAnswer: "No answer came from <provider's host>." (no request was made, curl
-//   refused it, the host did not answer in time or answered nothing);
+// - NoAnswer: why, from curl's exit status (see no_answer_text), or "No answer came from
+//   <provider's host>." (no request was made, the host answered nothing);
 // - Neither: "There was something wrong by submitting your credentials. Please check
 //   and try again.", as ever.
 // For Google every failure adds that Google Domains ended dynamic DNS on 22 January 2024.
 QString failure_text(const QString& provider, const ReplyJudgement& judgement,
-                     Translate in_language = english);
+                     Translate in_language = english, int curl_exit = 0);
+
+// Why no answer came from `host`, told from curl's exit status: the name did not resolve,
+// the connection was refused or timed out, or it could not be secured (then nothing was
+// sent). Any other status (0 included) gives the plain "No answer came from <host>."
+// None of them blames the credentials: they never reached the provider.
+QString no_answer_text(const QString& host, int curl_exit, Translate in_language = english);
 
 // The notice the form shows while the provider is chosen (an English key), or "" when
 // there is nothing to say.

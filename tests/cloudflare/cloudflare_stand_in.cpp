@@ -62,7 +62,8 @@ std::optional<LocalProvider::Response> CloudflareStandIn::answer(
     QJsonArray result;
     for (const auto& [name, id] : zones)
       if (name == query.queryItemValue("name"))
-        result << QJsonObject{{"id", id}, {"name", name}, {"status", "active"}};
+        result << QJsonObject{
+            {"id", id}, {"name", name}, {"status", zone_status.value(id, "active")}};
     return success(result);
   }
   if (path.size() >= 5 && path[2] == "zones" && path[4] == "dns_records") {
@@ -85,6 +86,8 @@ std::optional<LocalProvider::Response> CloudflareStandIn::answer(
         response = success(record_json(record));
       }
       if (!response) response = failure(404, 81044, "Record does not exist.");
+      if (!patch_body.isEmpty())
+        response = LocalProvider::Response{200, patch_body, "application/json"};
       if (!hold_patch) return response;
       held_ = response;
       return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,10 @@ class CloudflareStandIn {
   QString global_key;
 
   QList<QPair<QString, QString>> zones;  // name, id
+  // A zone's status by its id; "active" when not named here.
+  QHash<QString, QString> zone_status;
+  // The body a PATCH is answered with (HTTP 200) in place of Cloudflare's own, as sent.
+  QByteArray patch_body;
   QList<ApiRecord> records;
   // The token may read but not edit DNS.
   bool refuse_patch = false;

@@ -66,6 +66,14 @@ class CloudflareTest : public QObject {
 
   void ids_data();
   void ids();
+  void names_outside_ascii_go_out_in_ascii_data();
+  void names_outside_ascii_go_out_in_ascii();
+  void active_copy_of_a_zone_is_updated_data();
+  void active_copy_of_a_zone_is_updated();
+  void reply_reading_data();
+  void reply_reading();
+  void reply_that_is_not_plain_json_is_no_success_data();
+  void reply_that_is_not_plain_json_is_no_success();
 
  private:
   CloudflareOutcome run_update(const FormValues& form, const QString& public_address);
@@ -358,6 +366,156 @@ void CloudflareTest::ids() {
   QFETCH(QString, id);
   QFETCH(bool, usable);
   QCOMPARE(cloudflare::usable_id(id), usable);
+}
+
+// The form keeps what was typed; the API hears the ASCII (IDNA) form, in lower case, and
+// its answers (in that form) are matched against it.
+void CloudflareTest::names_outside_ascii_go_out_in_ascii_data() {
+  QTest::addColumn<QString>("hostname");
+  QTest::addColumn<QString>("root");
+
+  QTest::newRow("as typed") << QStringLiteral("heim.bücher.example")
+                            << QStringLiteral("bücher.example");
+  QTest::newRow("in capitals") << QStringLiteral("Heim.BÜCHER.example")
+                               << QStringLiteral("Bücher.Example");
+}
+
+void CloudflareTest::names_outside_ascii_go_out_in_ascii() {
+  QFETCH(QString, hostname);
+  QFETCH(QString, root);
+  api_.zones = {{"xn--bcher-kva.example", kZoneId}};
+  api_.records = {{kZoneId, kRecordId, "heim.xn--bcher-kva.example", "198.51.100.1", false}};
+
+  const CloudflareOutcome outcome =
+      run_update({hostname, "", kToken, root}, QString::fromLatin1(kPublicAddress));
+
+  QCOMPARE(outcome.alert, QString());
+  QCOMPARE(outcome.light, Light::Green);
+  QCOMPARE(api_.seen,
+           (QStringList{"GET /client/v4/zones?name=xn--bcher-kva.example",
+                        "GET /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records"
+                        "?type=A&name=heim.xn--bcher-kva.example",
+                        kPatch}));
+}
+
+// An account can list one name twice: a copy added again shows as "pending" (or an old
+// one as "moved") beside the active zone, whose records are the ones served.
+void CloudflareTest::active_copy_of_a_zone_is_updated_data() {
+  QTest::addColumn<QStringList>("statuses");  // of the two copies, in the order listed
+  QTest::addColumn<int>("updated");           // which copy's record is PATCHed
+
+  QTest::newRow("pending copy listed first") << QStringList{"pending", "active"} << 1;
+  QTest::newRow("pending copy listed last") << QStringList{"active", "pending"} << 0;
+  QTest::newRow("moved copy listed last") << QStringList{"active", "moved"} << 0;
+  QTest::newRow("initializing copy listed first") << QStringList{"initializing", "active"} << 1;
+}
+
+void CloudflareTest::active_copy_of_a_zone_is_updated() {
+  QFETCH(QStringList, statuses);
+  QFETCH(int, updated);
+  const QStringList zone_ids{"aaaa0000000000000000000000000001",
+                             "bbbb0000000000000000000000000002"};
+  const QStringList record_ids{"cccc0000000000000000000000000003",
+                               "dddd0000000000000000000000000004"};
+  api_.zones.clear();
+  api_.records.clear();
+  for (int copy = 0; copy < 2; ++copy) {
+    api_.zones << QPair<QString, QString>{"example.org", zone_ids[copy]};
+    api_.zone_status.insert(zone_ids[copy], statuses[copy]);
+    api_.records << ApiRecord{zone_ids[copy], record_ids[copy], "home.example.org", "198.51.100.1",
+                              false};
+  }
+
+  const CloudflareOutcome outcome = run_update(token_form(), QString::fromLatin1(kPublicAddress));
+
+  QCOMPARE(outcome.alert, QString());
+  QCOMPARE(api_.seen, (QStringList{kZones,
+                                   "GET /client/v4/zones/" + zone_ids[updated] +
+                                       "/dns_records?type=A&name=home.example.org",
+                                   "PATCH /client/v4/zones/" + zone_ids[updated] + "/dns_records/" +
+                                       record_ids[updated] + " {\"content\":\"203.0.113.7\"}"}));
+  QCOMPARE(api_.records[updated].content, QString("203.0.113.7"));
+  QCOMPARE(api_.records[1 - updated].content, QString("198.51.100.1"));
+  QVERIFY(test_env::read_file(script_).contains(
+      ("/zones/" + zone_ids[updated] + "/dns_records/" + record_ids[updated]).toLatin1()));
+}
+
+// What a request line printed (the body, a space, the HTTP status), read as the agent
+// reads it: the window may not find success where the agent, reading the same text by the
+// reply table's words, would not, nor believe one of two answers in one reply.
+void CloudflareTest::reply_reading_data() {
+  QTest::addColumn<QString>("printed");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<bool>("readable");
+  QTest::addColumn<bool>("success");
+
+  QTest::newRow("success") << R"({"success":true,"errors":[],"messages":[],"result":{}} 200)" << 200
+                           << true << true;
+  QTest::newRow("refusal") << R"({"success":false,"errors":[{"code":9109,"message":"x"}]} 403)"
+                           << 403 << true << false;
+  QTest::newRow("printed over several lines")
+      << "{\n  \"success\": true,\n  \"errors\": [],\n  \"result\": {\"id\": \"a\"}\n}\n 200" << 200
+      << true << true;
+  QTest::newRow("an escaped line feed in a string")
+      << R"({"success":true,"errors":[],"result":{"comment":"a\nb"}} 200)" << 200 << true << true;
+  QTest::newRow("a raw line feed in a string")
+      << "{\"success\":true,\"errors\":[],\"result\":{\"comment\":\"a\nb\"}} 200" << 200 << false
+      << false;
+  QTest::newRow("a raw tab in a string")
+      << "{\"success\":true,\"errors\":[],\"result\":{\"comment\":\"a\tb\"}} 200" << 200 << false
+      << false;
+  QTest::newRow("success twice, the last true")
+      << R"({"success":false,"errors":[],"result":{},"success":true} 200)" << 200 << false << false;
+  QTest::newRow("success twice, the first true")
+      << R"({"success":true,"errors":[],"result":{},"success":false} 200)" << 200 << false << false;
+  QTest::newRow("success twice, one spelt with an escape")
+      << R"({"success":false,"succ\u0065ss":true} 200)" << 200 << false << false;
+  QTest::newRow("a key twice inside the result")
+      << R"({"success":true,"result":{"content":"203.0.113.7","content":"198.51.100.1"}} 200)"
+      << 200 << false << false;
+  QTest::newRow("one key in two objects")
+      << R"({"success":true,"result":[{"id":"a"},{"id":"b"}]} 200)" << 200 << true << true;
+  // The agent finds the refusal's words before the success's, wherever they stand.
+  QTest::newRow("the refusal's words in the result")
+      << R"({"success":true,"errors":[],"result":{"success":false}} 200)" << 200 << true << false;
+  // Inside a string their quotes are escaped: no word of the table is there.
+  QTest::newRow("the refusal's words inside a message")
+      << R"({"success":true,"errors":[],"messages":[{"message":"\"success\":false"}]} 200)" << 200
+      << true << true;
+  QTest::newRow("an error page") << "<html>Bad gateway</html> 502" << 502 << false << false;
+  QTest::newRow("nothing came") << " 000" << 0 << false << false;
+}
+
+void CloudflareTest::reply_reading() {
+  QFETCH(QString, printed);
+  QFETCH(int, status);
+  QFETCH(bool, readable);
+  QFETCH(bool, success);
+  const cloudflare::Reply reply = cloudflare::read_reply(printed);
+  QCOMPARE(reply.http_status, status);
+  QCOMPARE(reply.readable, readable);
+  QCOMPARE(reply.success, success);
+}
+
+// The same through bash and curl: the PATCH's answer is read as curl printed it.
+void CloudflareTest::reply_that_is_not_plain_json_is_no_success_data() {
+  QTest::addColumn<QByteArray>("body");
+  QTest::newRow("success twice") << QByteArray(
+      R"({"success":false,"errors":[],"result":{"content":"203.0.113.7"},)"
+      R"("success":true})");
+  QTest::newRow("a raw line feed in a string") << QByteArray(
+      "{\"success\":true,\"errors\":[],\"messages\":[],"
+      "\"result\":{\"content\":\"203.0.113.7\",\"comment\":\"a\nb\"}}");
+}
+
+void CloudflareTest::reply_that_is_not_plain_json_is_no_success() {
+  QFETCH(QByteArray, body);
+  api_.patch_body = body;
+  const CloudflareOutcome outcome = run_update(token_form(), QString::fromLatin1(kPublicAddress));
+  QCOMPARE(api_.seen, (QStringList{kZones, kRecords, kPatch}));
+  QCOMPARE(outcome.light, Light::Red);
+  QCOMPARE(outcome.alert,
+           QString("Cloudflare's reply could not be read (HTTP status 200). Try again later."));
 }
 
 QTEST_GUILESS_MAIN(CloudflareTest)

@@ -95,6 +95,7 @@ class MainWindowTests : public QObject {
   void status_lights();
   void address_note_data();
   void address_note();
+  void launch_without_hostname_checks_no_record();
 
   void sign_up_page_data();
   void sign_up_page();
@@ -450,6 +451,24 @@ void MainWindowTests::status_lights() {
   QTEST(ui.daemon_button->text(), "title");
   QCOMPARE(probes->ran, QStringList({public_address_fetch_line(), dns_check_line(hostname),
                                      agent_check_line(HostProfile::current())}));
+}
+
+// With no hostname there is no record to look up: dig is not run with an empty name, and
+// the light says why it is red.
+void MainWindowTests::launch_without_hostname_checks_no_record() {
+  Defaults::standard().set_string(keys::company, "NoIp");
+  Defaults::standard().set_string(keys::hostname, "");
+  auto runner = probe_runner("", kAddress + "\n", kAddress + "\n", "\n");
+  ScriptedRunner* probes = runner.get();
+  ViewController controller(std::move(runner));
+  load(controller);
+
+  QCOMPARE(probes->ran,
+           QStringList({public_address_fetch_line(), HostProfile::current().agent_check_line()}));
+  const QLabel* light = controller.outlets().status_dot;
+  QCOMPARE(light->property("light").toString(), QStringLiteral("NSStatusUnavailable"));
+  QCOMPARE(light->toolTip(), QStringLiteral("No hostname is entered, so no record was checked"));
+  QCOMPARE(light->accessibleDescription(), light->toolTip());
 }
 
 void MainWindowTests::sign_up_page_data() {

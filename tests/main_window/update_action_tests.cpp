@@ -31,6 +31,8 @@ class UpdateActionTests : public QObject {
   void update_data();
   void update();
   void silent_request_is_not_judged_by_earlier_output();
+  void empty_password_sends_nothing_data();
+  void empty_password_sends_nothing();
   void cloudflare_goes_through_its_api();
 
  private:
@@ -169,6 +171,7 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText(kHost);
+  controller.outlets().password_field->setText("pw");
   QCoro::waitFor(controller.check_status());
   QCOMPARE(commands->ran.last(), agent_check_line(HostProfile::current()));
 
@@ -205,6 +208,44 @@ void UpdateActionTests::cloudflare_goes_through_its_api() {
            QStringLiteral("The hostname \"home.example.org\" is not inside the root domain "
                           "\"other.example\". Enter the full hostname (for example "
                           "home.example.org) and the domain it belongs to as the root domain."));
+}
+
+// Every provider needs its password or token: an empty field (whatever the secret store
+// did or did not give) sends nothing, runs nothing and leaves the agent's script as it is.
+void UpdateActionTests::empty_password_sends_nothing_data() {
+  QTest::addColumn<QString>("company");
+  QTest::newRow("DuckDNS") << "DuckDNS";
+  QTest::newRow("Dyn") << "Dyn";
+  QTest::newRow("Hurricane Electric") << "Hurricane Electric";
+  QTest::newRow("CloudFlare") << "CloudFlare";
+}
+
+void UpdateActionTests::empty_password_sends_nothing() {
+  QFETCH(QString, company);
+  Defaults::standard().set_string(keys::company, company);
+  const QString script = HostProfile::current().agent_script_path();
+  QVERIFY(test_env::write_file(script, "curl 'https://www.duckdns.org/update?token=kept'"));
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), kAddress);
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  const auto& ui = controller.outlets();
+  ui.hostname_field->setText("home.example.org");
+  ui.login_field->setText("me");
+  ui.optional_field->setText("example.org");
+  const QVariant light_before = ui.status_dot->property("light");
+  const QString text_before = ui.status_text->text();
+
+  QCoro::waitFor(controller.update());
+
+  QCOMPARE(commands->ran, QStringList());
+  QCOMPARE(test_env::read_file(script),
+           QByteArray("curl 'https://www.duckdns.org/update?token=kept'"));
+  QCOMPARE(alerts.shown.size(), 1);
+  QCOMPARE(alerts.shown.first().informative, QStringLiteral("Type the password first."));
+  QCOMPARE(ui.status_dot->property("light"), light_before);
+  QCOMPARE(ui.status_text->text(), text_before);
 }
 
 QTEST_MAIN(UpdateActionTests)

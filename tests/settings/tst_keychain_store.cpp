@@ -52,6 +52,8 @@ class KeychainStoreTest : public QObject {
   void written_password_reads_back();
   void replaced_password_reads_back();
   void settings_file_never_holds_the_password();
+  // Last: the keyring stays locked afterwards.
+  void locked_keyring_is_told_from_a_missing_item();
 };
 
 void KeychainStoreTest::initTestCase() {
@@ -113,6 +115,41 @@ void KeychainStoreTest::settings_file_never_holds_the_password() {
   lookup.start("secret-tool", {"lookup", "server", kService, "user", keys::password});
   QVERIFY(lookup.waitForFinished(10000));
   QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()), kSecond);
+}
+
+// With the login keyring locked, the Secret Service asks for the unlock through a prompt;
+// here no prompt can show (no display), which is how a refused prompt ends, and the read
+// then finds "no such item". The store must tell that apart from a missing password, and
+// the plain copy must neither be moved over the stored password nor dropped.
+void KeychainStoreTest::locked_keyring_is_told_from_a_missing_item() {
+  KeychainStore store(kService);
+  QVERIFY(QCoro::waitFor(write_password(store, kFirst)));
+  QProcess lock;
+  lock.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                           "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                           "array:objpath:/org/freedesktop/secrets/aliases/default"});
+  QVERIFY(lock.waitForFinished(10000));
+  QCOMPARE(lock.exitCode(), 0);
+
+  KeychainStore fresh(kService);
+  const SecureStore::Item item = QCoro::waitFor(fresh.read(keys::password));
+  QCOMPARE(item.status, SecureStore::Status::Locked);
+  QCOMPARE(item.text, QString());
+
+  Defaults& defaults = Defaults::standard();
+  const PasswordRead nothing_plain = QCoro::waitFor(read_password(defaults, fresh));
+  QVERIFY(!nothing_plain.known);
+  QVERIFY(nothing_plain.locked);
+
+  defaults.set_string(keys::password, kMigrated);
+  const PasswordRead plain = QCoro::waitFor(read_password(defaults, fresh));
+  QCOMPARE(plain.text, kMigrated);
+  QVERIFY(defaults.contains(keys::password));
+  defaults.remove(keys::password);
+
+  // Another service name has no item in the locked keyring either way: locked is locked.
+  KeychainStore other(kService + ".other");
+  QCOMPARE(QCoro::waitFor(other.read(keys::password)).status, SecureStore::Status::Locked);
 }
 
 QTEST_GUILESS_MAIN(KeychainStoreTest)

@@ -170,6 +170,24 @@ void UpdateCommandTest::line_text_data() {
          "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
          "'url = \"https://alice:p%40ss%3A%2Fw@members.dyndns.org/nic/update"
          "?hostname=home.example.org\"'";
+  // Providers know a name with letters outside ASCII by its ASCII (IDNA) form.
+  QTest::newRow("DuckDNS, name outside ASCII")
+      << "DuckDNS" << QStringLiteral("bücher.example") << "pw"
+      << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://www.duckdns.org/update?domains=xn--bcher-kva.example&token=pw\"'";
+  QTest::newRow("DNSMadeEasy, name outside ASCII in capitals")
+      << "DNSMadeEasy" << QStringLiteral("Bücher.Example") << "pw"
+      << "curl -4 -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://cp.dnsmadeeasy.com/servlet/updateip"
+         "?username=alice%40xn--bcher-kva.example&password=pw&id=\"'";
+  QTest::newRow("NoIp, name in Japanese")
+      << "NoIp" << QStringLiteral("例え.jp") << "pw"
+      << "curl -4 -s -g --connect-timeout 10 --max-time 30 --user-agent "
+         "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< "
+         "'url = \"https://dynupdate.no-ip.com/nic/update?hostname=xn--r8jz45g.jp\"'$'\\n'"
+         "'user = \"alice:pw\"'";
 }
 
 void UpdateCommandTest::line_text() {
@@ -265,6 +283,9 @@ void UpdateCommandTest::shared_lines_data() {
   QTest::newRow("DNS check") << dns_check_line("home.example.org; it's")
                              << "check=$( dig +short 'home.example.org; it'\\''s' ); echo "
                                 "\"$check\"";
+  QTest::newRow("DNS check, name outside ASCII")
+      << dns_check_line(QStringLiteral("bücher.example"))
+      << "check=$( dig +short 'xn--bcher-kva.example' ); echo \"$check\"";
   QTest::newRow("agent check, macOS")
       << agent_check_line(HostProfile::for_os(HostProfile::Os::MacOS, environment))
       << "check=$( launchctl list |grep de.velmora.quorbit ); echo \"$check\"";
