@@ -6,11 +6,11 @@
 #include <QProcess>
 #include <QTest>
 
-#include "probe/status_probes.h"
 #include "alert_recorder.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/secure_store.h"
+#include "probe/status_probes.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"

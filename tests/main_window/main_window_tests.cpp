@@ -464,7 +464,7 @@ void MainWindowTests::launch_without_hostname_checks_no_record() {
   load(controller);
 
   QCOMPARE(probes->ran,
-           QStringList({public_address_fetch_line(), HostProfile::current().agent_check_line()}));
+           QStringList({public_address_fetch_line(), agent_check_line(HostProfile::current())}));
   const QLabel* light = controller.outlets().status_dot;
   QCOMPARE(light->property("light").toString(), QStringLiteral("NSStatusUnavailable"));
   QCOMPARE(light->toolTip(), QStringLiteral("No hostname is entered, so no record was checked"));

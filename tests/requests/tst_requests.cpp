@@ -253,7 +253,8 @@ void RequestsTest::providers_without_ipv6_get_no_line() {
 
 // Each hostile value typed into one field of a provider whose line puts that field into
 // the URL (and one that goes through basic credentials): the provider gets exactly one
-// request, and what it decodes is the typed value, byte for byte.
+// request, and what it decodes is the typed value, byte for byte; a hostname with letters
+// outside ASCII arrives in its ASCII (IDNA) form, the one DNS knows it by.
 void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<Values>("values");
@@ -316,7 +317,8 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
       if (QByteArray(field) == "login") v.login = value;
       if (QByteArray(field) == "password") v.password = value;
       if (QByteArray(field) == "optional") v.optional = value;
-      const QByteArray H = v.hostname.toUtf8();
+      const QByteArray H = v.hostname == QStringLiteral("Jürgen") ? QByteArray("xn--jrgen-kva")
+                                                                  : v.hostname.toUtf8();
       const QByteArray L = v.login.toUtf8();
       const QByteArray P = v.password.toUtf8();
       const QByteArray O = v.optional.toUtf8();

@@ -33,6 +33,8 @@ const char* const kUnresolvable =
 // Spaces, both quotes and everything the shell would act on.
 const QString kAwkwardHost =
     QStringLiteral("me & you's \"host\" $HOME; true `false` $(echo x) | cat");
+// The tools are the person's own look-ups: they get the name as typed, not its ASCII form.
+const QString kTypedOutsideAscii = QStringLiteral("bücher.example");
 
 // Keeps, for every alert, what the output view showed while the alert was up.
 class SnapshotRecorder : public AlertRecorder {
@@ -110,7 +112,8 @@ class TestTools : public QObject {
                                  "resolves.test\t192.0.2.11\n"
                                  "other.test\t198.51.100.7\n"
                                  "quiet.test\t192.0.2.99\tsilent\n" +
-                                     kAwkwardHost.toUtf8() + "\t203.0.113.5\n"));
+                                     kAwkwardHost.toUtf8() + "\t203.0.113.5\n" +
+                                     kTypedOutsideAscii.toUtf8() + "\t203.0.113.6\n"));
     qputenv("QUORBIT_STUB_HOSTS", hosts.toUtf8());
     qputenv("QUORBIT_STUB_LOG", (test_env::home() + "/stub-log").toUtf8());
   }
@@ -297,26 +300,39 @@ class TestTools : public QObject {
 
   void hostname_reaches_each_tool_as_one_argument_data() {
     QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("hostname");
     QTest::addColumn<QStringList>("call");
-    QTest::newRow("show_ip") << "show_ip" << QStringList{"dig", "+short", kAwkwardHost};
-    QTest::newRow("ping") << "ping" << QStringList{"ping", "-c", "2", kAwkwardHost};
-    QTest::newRow("dig") << "dig" << QStringList{"dig", kAwkwardHost};
-    QTest::newRow("whois") << "whois" << QStringList{"whois", kAwkwardHost};
+    QTest::addColumn<QString>("shown");  // the view afterwards, for show_ip
+    const QString awkward_shown = "The IP address of " + kAwkwardHost + " is:\n\n203.0.113.5\n";
+    QTest::newRow("show_ip") << "show_ip" << kAwkwardHost
+                             << QStringList{"dig", "+short", kAwkwardHost} << awkward_shown;
+    QTest::newRow("ping") << "ping" << kAwkwardHost << QStringList{"ping", "-c", "2", kAwkwardHost}
+                          << "";
+    QTest::newRow("dig") << "dig" << kAwkwardHost << QStringList{"dig", kAwkwardHost} << "";
+    QTest::newRow("whois") << "whois" << kAwkwardHost << QStringList{"whois", kAwkwardHost} << "";
+    QTest::newRow("show_ip, name outside ASCII")
+        << "show_ip" << kTypedOutsideAscii
+        << QStringList{"dig", "+short", QStringLiteral("bücher.example")}
+        << QStringLiteral("The IP address of bücher.example is:\n\n203.0.113.6\n");
+    QTest::newRow("whois, name outside ASCII")
+        << "whois" << kTypedOutsideAscii << QStringList{"whois", QStringLiteral("bücher.example")}
+        << "";
   }
   void hostname_reaches_each_tool_as_one_argument() {
     QFETCH(QString, action);
+    QFETCH(QString, hostname);
     QFETCH(QStringList, call);
+    QFETCH(QString, shown);
     AlertRecorder alerts;
     Tools tools;
-    hostname_field_of(tools)->setText(kAwkwardHost);
+    hostname_field_of(tools)->setText(hostname);
     run_action(tools, action);
 
-    const QList<QStringList> expected{QStringList{"ping", "-c", "1", kAwkwardHost}, call};
+    const QList<QStringList> expected{QStringList{"ping", "-c", "1", hostname}, call};
     QCOMPARE(tool_calls(), expected);
     // The stub knows the name exactly as typed, so the check passed.
     QVERIFY(alerts.shown.isEmpty());
-    if (action == "show_ip")
-      QCOMPARE(view_text(tools), "The IP address of " + kAwkwardHost + " is:\n\n203.0.113.5\n");
+    if (action == "show_ip") QCOMPARE(view_text(tools), shown);
   }
 
   void output_shows_while_the_command_runs() {
