@@ -9,6 +9,7 @@
 
 #include "build_config.h"
 #include "exec/shell_quote.h"
+#include "probe/address_sources.h"
 #include "update/reply_table.h"
 #include "update/update_command.h"
 
