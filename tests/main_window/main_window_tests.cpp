@@ -367,6 +367,8 @@ void MainWindowTests::address_note() {
   const LocalAddresses none =
       replace_local_addresses([interface] { return QList<QHostAddress>{QHostAddress(interface)}; });
   const auto restore = qScopeGuard([none] { replace_local_addresses(none); });
+  // A hostname to check: without one the light says that nothing was checked.
+  Defaults::standard().set_string(keys::hostname, "home.example.org");
   auto runner = std::make_unique<ScriptedRunner>();
   runner->outputs.insert(public_address_fetch_line(), printed);
   ViewController controller(std::move(runner));
