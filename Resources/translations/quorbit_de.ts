@@ -700,6 +700,34 @@
         <source>The setting could not be saved in the agent&apos;s folder.</source>
         <translation>Die Einstellung konnte nicht im Ordner des Dienstes gespeichert werden.</translation>
     </message>
+    <message>
+        <source>No hostname is entered, so no record was checked</source>
+        <translation>Es ist kein Hostname eingetragen, daher wurde kein Eintrag geprüft</translation>
+    </message>
+    <message>
+        <source>The keyring is locked, so the stored password could not be read. Unlock the keyring and start Quorbit again, or type the password to update; until then nothing is sent and the background agent keeps its script.</source>
+        <translation>Der Schlüsselbund ist gesperrt, daher konnte das gespeicherte Passwort nicht gelesen werden. Entsperren Sie den Schlüsselbund und starten Sie Quorbit neu, oder geben Sie das Passwort ein, um zu aktualisieren; bis dahin wird nichts gesendet und der Hintergrunddienst behält sein Skript.</translation>
+    </message>
+    <message>
+        <source>Type the password first.</source>
+        <translation>Geben Sie zuerst das Passwort ein.</translation>
+    </message>
+    <message>
+        <source>The name %1 could not be resolved, so nothing was sent. Please check the connection to the internet and its name server (DNS) settings.</source>
+        <translation>Der Name %1 konnte nicht aufgelöst werden, daher wurde nichts gesendet. Bitte prüfen Sie die Verbindung zum Internet und deren Namensserver-Einstellungen (DNS).</translation>
+    </message>
+    <message>
+        <source>%1 refused the connection, so nothing was sent. Please try again later.</source>
+        <translation>%1 hat die Verbindung abgelehnt, daher wurde nichts gesendet. Bitte versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time. Please check the connection to the internet and try again.</source>
+        <translation>%1 hat nicht rechtzeitig geantwortet. Bitte prüfen Sie die Verbindung zum Internet und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 could not be secured (its certificate is not trusted or not made out for that name), so nothing was sent. Please check the computer&apos;s date and time, and whether the network puts a login page or a proxy in between.</source>
+        <translation>Die Verbindung zu %1 konnte nicht gesichert werden (sein Zertifikat ist nicht vertrauenswürdig oder nicht auf diesen Namen ausgestellt), daher wurde nichts gesendet. Bitte prüfen Sie Datum und Uhrzeit des Computers und ob das Netzwerk eine Anmeldeseite oder einen Proxy dazwischenschaltet.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

@@ -99,7 +99,7 @@ void CloudflareLaunchTests::launch_check_carries_the_token() {
   QTRY_VERIFY_WITH_TIMEOUT(address_request_held(), 20000);
   if (during_the_fetch) {
     store_.unlock();
-    QTRY_COMPARE(controller.password_state(), ViewController::PasswordState::Known);
+    QTRY_COMPARE(controller.outlets().password_field->text(), QString(kToken));
     answer_address_requests();
   } else {
     answer_address_requests();

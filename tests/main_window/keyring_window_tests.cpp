@@ -55,15 +55,13 @@ void KeyringWindowTests::initTestCase() {
 
 void KeyringWindowTests::update_without_the_password_sends_nothing_data() {
   QTest::addColumn<bool>("stored_then_locked");
-  QTest::addColumn<ViewController::PasswordState>("state");
   QTest::addColumn<QString>("note");   // under the password field; "" when hidden
   QTest::addColumn<QString>("alert");  // shown at Update; "" for none
 
-  QTest::newRow("nothing stored, keyring open")
-      << false << ViewController::PasswordState::Known << ""
-      << "Type the password first.";
+  QTest::newRow("nothing stored, keyring open") << false << ""
+                                                << "Type the password first.";
   QTest::newRow("stored, keyring locked, unlock refused")
-      << true << ViewController::PasswordState::Locked
+      << true
       << "The keyring is locked, so the stored password could not be read. Unlock the keyring "
          "and start Quorbit again, or type the password to update; until then nothing is sent "
          "and the background agent keeps its script."
@@ -72,7 +70,6 @@ void KeyringWindowTests::update_without_the_password_sends_nothing_data() {
 
 void KeyringWindowTests::update_without_the_password_sends_nothing() {
   QFETCH(bool, stored_then_locked);
-  QFETCH(ViewController::PasswordState, state);
   QFETCH(QString, note);
   QFETCH(QString, alert);
   if (stored_then_locked) {
@@ -90,9 +87,9 @@ void KeyringWindowTests::update_without_the_password_sends_nothing() {
   ViewController controller(std::move(runner));
   controller.viewDidLoad();
   QCoro::waitFor(controller.viewDidAppear());
-  QTRY_VERIFY_WITH_TIMEOUT(controller.password_state() != ViewController::PasswordState::Reading,
-                           20000);
-  QCOMPARE(controller.password_state(), state);
+  // The field says it is reading until the store has answered.
+  QTRY_COMPARE_WITH_TIMEOUT(controller.outlets().password_field->placeholderText(), QString(),
+                            20000);
   QCOMPARE(controller.outlets().password_field->text(), QString());
   const QLabel* shown_note = controller.outlets().password_note;
   QCOMPARE(shown_note->isHidden() ? QString() : shown_note->text(), note);
