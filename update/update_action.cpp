@@ -61,12 +61,15 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
   if (provider == QLatin1String("CloudFlare"))
     co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
 
+  int curl_exit = 0;
   if (const std::optional<QString> line =
           update_command(provider, form.hostname, form.login, form.password, form.optional)) {
     write_agent_script(profile, *line);
     const RunResult request = co_await runner.run(*line, deadlines::network);
     if (request.end == RunEnd::Stopped) co_return outcome;
     outcome.requested = true;
+    // The line ends in curl, so its status says why no answer came.
+    curl_exit = request.exit_code;
     // The reply's lines stay apart, so that a word at the start of one is not glued to
     // the end of the one before.
     outcome.reply = request.output.trimmed();
@@ -74,7 +77,7 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
                   outcome.judgement.verdict, provider);
   }
-  outcome.alert_text = failure_text(provider, outcome.judgement, in_language);
+  outcome.alert_text = failure_text(provider, outcome.judgement, in_language, curl_exit);
   using Verdict = ReplyJudgement::Verdict;
   switch (outcome.judgement.verdict) {
     case Verdict::Success:

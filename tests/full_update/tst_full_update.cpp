@@ -270,11 +270,17 @@ void FullUpdateTest::update_refuses_a_provider_whose_certificate_is_not_trusted(
   QCOMPARE(controller.outlets().status_dot->property("light").toString(),
            QString("NSStatusUnavailable"));
   QCOMPARE(alerts.shown.size(), 1);
+  // curl's status says why: the credentials never left the machine.
+  QCOMPARE(alerts.shown.first().informative,
+           QString("The connection to www.duckdns.org could not be secured (its certificate is "
+                   "not trusted or not made out for that name), so nothing was sent. Please "
+                   "check the computer's date and time, and whether the network puts a login "
+                   "page or a proxy in between."));
 }
 
 // The request ends at curl's own time limit, well inside the runner's deadline; the
-// window takes input again and the alert says that nothing came back, instead of blaming
-// the credentials.
+// window takes input again and the alert says that no answer came in time, instead of
+// blaming the credentials.
 void FullUpdateTest::provider_that_never_answers_frees_the_window() {
   Defaults::standard().set_string(keys::company, "DuckDNS");
   resolve("quorbit-home", kOtherAddress);
@@ -300,8 +306,8 @@ void FullUpdateTest::provider_that_never_answers_frees_the_window() {
            QString("NSStatusUnavailable"));
   QCOMPARE(alerts.shown.size(), 1);
   QCOMPARE(alerts.shown.first().informative,
-           QString("No answer came from www.duckdns.org. Please check the connection to the "
-                   "internet and try again."));
+           QString("www.duckdns.org did not answer in time. Please check the connection to "
+                   "the internet and try again."));
 }
 
 QTEST_MAIN(FullUpdateTest)
