@@ -119,6 +119,12 @@ const char* daemon_alert(DaemonResult result) {
           "Quorbit",
           "The background agent could not be written to its folder, so it was not "
           "installed.");
+    case DaemonResult::FoldersNotText:
+      return QT_TRANSLATE_NOOP(
+          "Quorbit",
+          "The name of your home folder (or of a folder set in XDG_CONFIG_HOME or "
+          "XDG_STATE_HOME) is not UTF-8 text, so the background agent cannot name its files "
+          "there. Nothing was installed or removed.");
   }
   return nullptr;
 }
@@ -193,6 +199,8 @@ bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_fold
 QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
                                             QString bundle_folder, QString home,
                                             QString interval_text) {
+  // The unit, the runner and the removal would name a folder beside the real one.
+  if (!profile.environment().folders_named_in_text) co_return DaemonResult::FoldersNotText;
   // Only the service manager's listing decides; a file left in the agents folder does not.
   const bool loaded = co_await agent_light(runner, profile) == Light::Green;
   if (runner.stopped()) co_return DaemonResult::Ran;

@@ -26,6 +26,7 @@ enum class DaemonResult {
   Ran,
   IntervalNotWhole,  // the interval was refused (see interval_seconds); nothing installed
   RunnerNotWritten,  // the agent runner could not be written; nothing installed
+  FoldersNotText,    // the user's folders are not named in UTF-8; nothing touched
 };
 
 // The alert text (an English translation key) for a result that needs one, else nullptr.

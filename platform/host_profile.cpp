@@ -1,6 +1,7 @@
 #include "platform/host_profile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <pwd.h>
@@ -27,6 +28,10 @@ HostProfile::Environment HostProfile::process_environment() {
   result.home = without_trailing_separator(QDir::homePath());
   result.xdg_config_home = env.value("XDG_CONFIG_HOME");
   result.xdg_state_home = env.value("XDG_STATE_HOME");
+  for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    const QByteArray name = qgetenv(variable);
+    if (QFile::encodeName(QFile::decodeName(name)) != name) result.folders_named_in_text = false;
+  }
   // The login name of the account the app runs as; USER may be unset (services,
   // containers) or stale after su.
   if (const passwd* account = getpwuid(getuid()); account && account->pw_name)

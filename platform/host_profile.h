@@ -16,6 +16,10 @@ class HostProfile {
     QString xdg_config_home;  // empty: home + "/.config"
     QString xdg_state_home;   // empty: home + "/.local/state"
     QString user_name;
+    // False when the home folder or an XDG folder is named in bytes that are not UTF-8. Qt
+    // reads such a name with U+FFFD in their place, so a path built from it names another
+    // folder, perhaps somebody else's.
+    bool folders_named_in_text = true;
     // The macOS property-list editor; tests put a stub in its place.
     QString plist_buddy = QStringLiteral("/usr/libexec/PlistBuddy");
     // The macOS Applications folder, with a trailing separator; tests put a temporary

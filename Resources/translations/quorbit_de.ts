@@ -728,6 +728,10 @@
         <source>The connection to %1 could not be secured (its certificate is not trusted or not made out for that name), so nothing was sent. Please check the computer&apos;s date and time, and whether the network puts a login page or a proxy in between.</source>
         <translation>Die Verbindung zu %1 konnte nicht gesichert werden (sein Zertifikat ist nicht vertrauenswürdig oder nicht auf diesen Namen ausgestellt), daher wurde nichts gesendet. Bitte prüfen Sie Datum und Uhrzeit des Computers und ob das Netzwerk eine Anmeldeseite oder einen Proxy dazwischenschaltet.</translation>
     </message>
+    <message>
+        <source>The name of your home folder (or of a folder set in XDG_CONFIG_HOME or XDG_STATE_HOME) is not UTF-8 text, so the background agent cannot name its files there. Nothing was installed or removed.</source>
+        <translation>Der Name Ihres Benutzerordners (oder eines in XDG_CONFIG_HOME oder XDG_STATE_HOME gesetzten Ordners) ist kein UTF-8-Text, daher kann der Hintergrunddienst seine Dateien dort nicht benennen. Es wurde nichts installiert oder entfernt.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

@@ -1,5 +1,6 @@
 // The agent button's install and removal through real bash, with stand-ins for launchctl,
 // PlistBuddy and systemctl that keep a loaded/not-loaded state; the shipped agent files.
+#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,6 +154,7 @@ class AgentInstallerTest : public QObject {
   void interval_not_whole_touches_nothing_data();
   void interval_not_whole_touches_nothing();
   void runner_not_written_installs_nothing();
+  void home_not_named_in_utf8_is_left_alone();
   void install_then_remove_data();
   void install_then_remove();
   void missing_agents_folder_leaves_agent_unloaded();
@@ -263,6 +265,33 @@ void AgentInstallerTest::runner_not_written_installs_nothing() {
   QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
   for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
+}
+
+// A home folder named in Latin-1, as older systems made them: Qt reads "j\xe9r" as
+// "j\uFFFDr", a folder that may well exist beside it. Nothing may be written or removed in
+// either.
+void AgentInstallerTest::home_not_named_in_utf8_is_left_alone() {
+  Machine machine(Os::Linux);
+  const QByteArray home = QFile::encodeName(machine.root) + "/j\xe9r";
+  QCOMPARE(::mkdir(home.constData(), 0700), 0);
+  const QString sibling = machine.root + QString::fromUtf8("/j\xef\xbf\xbdr");
+  QVERIFY(QDir().mkpath(sibling));
+  qputenv("HOME", home);
+  qputenv("XDG_CONFIG_HOME", home + "/.config");
+  qputenv("XDG_STATE_HOME", home + "/.local/state");
+  const HostProfile profile = HostProfile::for_os(Os::Linux, HostProfile::process_environment());
+  QCOMPARE(profile.agent_runner_path(), sibling + "/.local/state/quorbit/quorbit-runner");
+
+  const DaemonResult result =
+      QCoro::waitFor(run_daemon_action(machine.runner, profile, machine.bundle, sibling, "60"));
+  QCOMPARE(result, DaemonResult::FoldersNotText);
+  QCOMPARE(daemon_alert(result),
+           "The name of your home folder (or of a folder set in XDG_CONFIG_HOME or "
+           "XDG_STATE_HOME) is not UTF-8 text, so the background agent cannot name its "
+           "files there. Nothing was installed or removed.");
+  QCOMPARE(machine.calls(), QList<QStringList>{});
+  QCOMPARE(QDir(sibling).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+           QStringList());
 }
 
 void AgentInstallerTest::install_then_remove_data() {
