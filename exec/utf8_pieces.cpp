@@ -1,6 +1,8 @@
 #include "exec/utf8_pieces.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +16,15 @@ Scan scan(const QByteArray& bytes, qsizetype& tail_start) {
   tail_start = size;
   qsizetype i = 0;
   while (i < size) {
+    // Plain ASCII, the bulk of what the tools print, is passed eight bytes at a time: a
+    // byte at a time, checking 10 MB of output cost more than reading it from the pipe.
+    while (size - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i == size) break;
     const unsigned char lead = data[i];
     int length;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte

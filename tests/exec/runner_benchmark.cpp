@@ -22,7 +22,9 @@
 namespace {
 
 constexpr double kLimit = 1.2;
-constexpr int kRounds = 7;
+// A run of 10 MB takes some 20 ms, about what a busy neighbour on the machine can add to
+// one run: many turns keep the median steady.
+constexpr int kRounds = 25;
 
 // Lines like a long lookup's report, with a character outside ASCII in each, so that the
 // decoding does real work. Whole lines only, up to about `bytes`.

@@ -449,6 +449,17 @@ void CommandRunnerTest::decoder_data() {
       << QList<QByteArray>{"a", "\xff", "b"} << "ab" << error("\xff");
   QTest::newRow("incomplete at the end")
       << QList<QByteArray>{"a\xe2\x82"} << "a" << error("\xe2\x82");
+  // Long runs of ASCII are checked eight bytes at a time; a fault anywhere in such a run,
+  // the last byte of a run of eight included, still counts.
+  QTest::newRow("bad byte ending a run of eight")
+      << QList<QByteArray>{"abcdefg\xffijklmnop"} << "" << error("abcdefg\xffijklmnop");
+  QTest::newRow("bad byte after long ASCII") << QList<QByteArray>{"0123456789abcdefghij\xc0\xaf"}
+                                             << "" << error("0123456789abcdefghij\xc0\xaf");
+  QTest::newRow("character cut after long ASCII")
+      << QList<QByteArray>{"0123456789abcdef\xe2\x82",
+                           "\xac"
+                           "0123456789abcdef"}
+      << QStringLiteral("0123456789abcdef€0123456789abcdef") << QByteArray();
   QTest::newRow("incomplete 4-byte at the end")
       << QList<QByteArray>{"a", "\xf0\x9f\x98"} << "a" << error("\xf0\x9f\x98");
 }
