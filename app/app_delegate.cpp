@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
+#include <chrono>
+#include <functional>
+#include <utility>
 
 #include "app/about.h"
 #include "app/app_mover.h"
@@ -61,6 +65,40 @@ void present(QPointer<Controller>& controller, AppDelegate& delegate) {
   window->activateWindow();
 }
 
+// Calls `then` once: on the turn of the event loop after the window's first paint, when
+// that frame has gone to the screen, or after `latest` if the window is not painted by then
+// (shown on another workspace, say).
+class AfterFirstFrame : public QObject {
+ public:
+  AfterFirstFrame(QWidget* window, std::chrono::milliseconds latest, std::function<void()> then,
+                  QObject* parent)
+      : QObject(parent), window_(window), then_(std::move(then)) {
+    window->installEventFilter(this);
+    QTimer::singleShot(latest, this, &AfterFirstFrame::fire);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint) {
+      window_->removeEventFilter(this);
+      // The paint fills the back buffer and the flush follows in this same turn.
+      QTimer::singleShot(0, this, &AfterFirstFrame::fire);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void fire() {
+    if (!then_) return;
+    if (window_) window_->removeEventFilter(this);
+    const std::function<void()> then = std::exchange(then_, {});
+    deleteLater();
+    then();
+  }
+
+  QPointer<QWidget> window_;
+  std::function<void()> then_;
+};
+
 }  // namespace
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
@@ -108,10 +146,13 @@ void AppDelegate::start(ViewController* controller) {
   if (auto* action = window->findChild<QAction*>("quit_action"))
     connect(action, &QAction::triggered, this, &AppDelegate::quit, Qt::QueuedConnection);
   // The window shows at once in its stored state; what needs the network or the secret
-  // store runs once it is on screen.
+  // store runs once it is on screen. Started any sooner, the secret store's libraries, the
+  // bus connection and the first commands would come before the first frame, delaying it
+  // and adding their memory to the window's.
   view_controller_->viewDidLoad();
   window->show();
-  QTimer::singleShot(0, this, &AppDelegate::applicationDidFinishLaunching);
+  new AfterFirstFrame(
+      window, std::chrono::seconds(1), [this] { applicationDidFinishLaunching(); }, this);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -18,7 +18,7 @@ class AppDelegate : public QObject {
   explicit AppDelegate(QObject* parent = nullptr);
   ~AppDelegate() override;
 
-  // Loads and shows the main window, then runs the launch hook once the loop runs.
+  // Loads and shows the main window, then runs the launch hook once its first frame is drawn.
   // Tests hand in a controller over a scripted runner; it becomes the delegate's.
   void start(ViewController* controller = nullptr);
   ViewController* view_controller() const { return view_controller_; }

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "app/app_delegate.h"
 #include "platform/defaults.h"
@@ -12,6 +13,24 @@
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
+
+namespace {
+
+// How many lines the runner had been given when the window was first painted.
+class FirstPaint : public QObject {
+ public:
+  explicit FirstPaint(const ScriptedRunner& runner) : runner_(runner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !lines_before) lines_before = runner_.ran.size();
+    return QObject::eventFilter(watched, event);
+  }
+  std::optional<qsizetype> lines_before;
+
+ private:
+  const ScriptedRunner& runner_;
+};
+
+}  // namespace
 
 class AppDelegateTests : public QObject {
   Q_OBJECT
@@ -23,6 +42,8 @@ class AppDelegateTests : public QObject {
   void tools_window_keeps_the_app_running();
   void normal_quit_removes_only_the_tools_hostname();
   void history_opens_from_the_window_menu();
+  void launch_work_waits_for_the_first_frame();
+  void launch_work_runs_for_a_window_never_drawn();
 
  private:
   MemorySecureStore store_;
@@ -96,6 +117,35 @@ void AppDelegateTests::history_opens_from_the_window_menu() {
   QCOMPARE(own->shortcut(), QKeySequence("Ctrl+Y"));
   history->close();
   main_window->close();
+}
+
+// The secret store, the status checks and the move offer start once the first frame is
+// drawn, so that none of them delays it.
+void AppDelegateTests::launch_work_waits_for_the_first_frame() {
+  Defaults::standard().set_boolean(keys::supress, true);
+  auto runner = std::make_unique<ScriptedRunner>();
+  const ScriptedRunner& lines = *runner;
+  FirstPaint first_paint(lines);
+  AppDelegate delegate;
+  auto* controller = new ViewController(std::move(runner));
+  controller->view()->installEventFilter(&first_paint);
+  delegate.start(controller);
+  QTRY_VERIFY(!lines.ran.isEmpty());
+  QCOMPARE(first_paint.lines_before, std::optional<qsizetype>(0));
+  controller->view()->close();
+}
+
+// A window that is never drawn (shown on another workspace, say) still gets its launch work.
+void AppDelegateTests::launch_work_runs_for_a_window_never_drawn() {
+  Defaults::standard().set_boolean(keys::supress, true);
+  auto runner = std::make_unique<ScriptedRunner>();
+  const ScriptedRunner& lines = *runner;
+  AppDelegate delegate;
+  auto* controller = new ViewController(std::move(runner));
+  delegate.start(controller);
+  // Hidden before the event loop could draw it.
+  controller->view()->hide();
+  QTRY_VERIFY_WITH_TIMEOUT(!lines.ran.isEmpty(), 5000);
 }
 
 QTEST_MAIN(AppDelegateTests)

@@ -1,102 +1,58 @@
 // Not a test: how long Quorbit takes to its first frame, and how much memory it holds by
-// then, beside a bare Qt window with a few fields, measured side by side in one run. The
-// stand-in tools answer at once, so what is measured is the app's own start. Each sample
-// is a fresh process of this program, started in turns, and the median counts.
-#include <QApplication>
-#include <QElapsedTimer>
+// then, beside a bare Qt window with a five-field form, measured side by side in one run.
+// Both are the real programs (build/bin/quorbit and first_frame_bare), started as a person
+// starts them, each with the first-frame probe preloaded; the time runs from just before
+// the fork to the moment the display server has the first frame. With DISPLAY set (for
+// instance under `xvfb-run -a`) that is a real X display; without it, the offscreen
+// platform. The stand-in tools answer at once, so what is measured is the app's own start.
+// Each sample is a fresh process, started in turns, and the median counts.
+//
+//   first_frame_benchmark [ROUNDS]   (default 9)
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-
-#include "app/app_delegate.h"
-#include "platform/defaults.h"
-#include "platform/localized.h"
-#include "settings/settings_store.h"
-#include "ui/view_controller.h"
+#include <ctime>
 
 namespace {
 
-constexpr int kRounds = 9;
 constexpr double kTimeLimit = 1.5;
 constexpr double kMemoryLimit = 1.3;
 
-// Peak resident memory of this process so far, in kB.
-long peak_kilobytes() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
+long long monotonic_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Reports the first paint of a window on standard output, then ends the process.
-class FirstFrame : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !reported_) {
-      reported_ = true;
-      std::printf("frame %ld\n", peak_kilobytes());
-      std::fflush(stdout);
-      QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool reported_ = false;
+struct Sample {
+  double milliseconds = 0;
+  long kibibytes = 0;
 };
 
-int run_bare(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QWidget window;
-  auto* form = new QFormLayout(&window);
-  for (const char* label : {"Hostname", "Username", "Password", "Optional", "Interval"})
-    form->addRow(new QLabel(label), new QLineEdit);
-  form->addRow(new QPushButton("Update"));
-  FirstFrame first_frame;
-  window.installEventFilter(&first_frame);
-  window.show();
-  return QApplication::exec();
-}
-
-int run_app(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Quorbit");
-  QApplication::setOrganizationName("velmora");
-  install_translations(QLocale::system());
-  Defaults::standard().set_boolean(keys::supress, true);
-  AppDelegate delegate;
-  FirstFrame first_frame;
-  // The filter goes on before the window shows; start() shows it.
-  auto* controller = new ViewController();
-  controller->view()->installEventFilter(&first_frame);
-  delegate.start(controller);
-  return QApplication::exec();
-}
-
-// One fresh process: milliseconds from its start to its first frame, and its peak memory.
-bool sample(const QString& mode, double* milliseconds, long* kilobytes) {
+// One fresh process of the program, up to its first frame.
+bool sample(const QString& program, const QProcessEnvironment& environment, Sample* result) {
   QProcess child;
-  // Qt's notes about the offscreen platform would drown the figures.
+  child.setProcessEnvironment(environment);
+  // Qt's notes about the platform would drown the figures.
   child.setStandardErrorFile(QProcess::nullDevice());
-  QElapsedTimer timer;
-  timer.start();
-  child.start(QCoreApplication::applicationFilePath(), {mode});
+  const long long forked = monotonic_nanoseconds();
+  child.start(program, {});
   while (child.waitForReadyRead(20000)) {
-    const QByteArray line = child.readLine();
-    if (!line.startsWith("frame ")) continue;
-    *milliseconds = timer.nsecsElapsed() / 1e6;
-    *kilobytes = line.mid(6).trimmed().toLong();
-    child.waitForFinished(5000);
-    return true;
+    while (child.canReadLine()) {
+      const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+      if (words.size() != 3 || words[0] != "frame") continue;
+      result->milliseconds = (words[1].toLongLong() - forked) / 1e6;
+      result->kibibytes = words[2].toLong();
+      child.waitForFinished(5000);
+      return true;
+    }
   }
+  std::fprintf(stderr, "%s showed no frame\n", qPrintable(program));
   child.kill();
   child.waitForFinished();
   return false;
@@ -108,48 +64,74 @@ T median(QList<T> values) {
   return values.at(values.size() / 2);
 }
 
+template <typename T>
+std::pair<T, T> spread(const QList<T>& values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  return {*low, *high};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-  if (mode == "--bare") return run_bare(argc, argv);
-  if (mode == "--app") return run_app(argc, argv);
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 9;
+  if (rounds <= 0) {
+    std::fprintf(stderr, "usage: %s [ROUNDS]\n", argv[0]);
+    return 2;
+  }
 
   // Settings, secrets and tools of the children stay in a folder of their own: the stand-in
   // tools answer at once, and no secret service is reachable.
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-  qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
-  qputenv("PATH", QByteArray(QUORBIT_FIXTURES_BIN ":") + qgetenv("PATH"));
-  QCoreApplication app(argc, argv);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", home.path());
+  environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+  environment.insert("XDG_STATE_HOME", home.path() + "/state");
+  environment.insert("XDG_RUNTIME_DIR", home.path());
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
+  environment.insert("PATH", QUORBIT_FIXTURES_BIN ":" + environment.value("PATH"));
+  environment.insert("LD_PRELOAD", QUORBIT_FIRST_FRAME_PROBE);
+  const bool on_display = environment.contains("DISPLAY");
+  if (!on_display) environment.insert("QT_QPA_PLATFORM", "offscreen");
+  // No offer to move the app, as for everyone who answered it once.
+  QDir().mkpath(home.path() + "/config/velmora");
+  QFile settings(home.path() + "/config/velmora/Quorbit.conf");
+  if (!settings.open(QIODevice::WriteOnly) || settings.write("[General]\nSupress=true\n") < 0) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(settings.fileName()));
+    return 2;
+  }
+  settings.close();
 
+  const QString bare = QStringLiteral(QUORBIT_FIRST_FRAME_BARE);
+  const QString quorbit = QStringLiteral(QUORBIT_APP);
   QList<double> bare_times, app_times;
   QList<long> bare_memory, app_memory;
-  double milliseconds = 0;
-  long kilobytes = 0;
-  sample("--bare", &milliseconds, &kilobytes);  // warms up the file cache
-  sample("--app", &milliseconds, &kilobytes);
-  for (int round = 0; round < kRounds; ++round) {
-    if (!sample("--bare", &milliseconds, &kilobytes)) return 1;
-    bare_times << milliseconds;
-    bare_memory << kilobytes;
-    if (!sample("--app", &milliseconds, &kilobytes)) return 1;
-    app_times << milliseconds;
-    app_memory << kilobytes;
+  Sample result;
+  // Warms up the file cache.
+  if (!sample(bare, environment, &result) || !sample(quorbit, environment, &result)) return 1;
+  for (int round = 0; round < rounds; ++round) {
+    if (!sample(bare, environment, &result)) return 1;
+    bare_times << result.milliseconds;
+    bare_memory << result.kibibytes;
+    if (!sample(quorbit, environment, &result)) return 1;
+    app_times << result.milliseconds;
+    app_memory << result.kibibytes;
   }
   const double time_ratio = median(app_times) / median(bare_times);
   const double memory_ratio = double(median(app_memory)) / double(median(bare_memory));
+  const auto [bare_fastest, bare_slowest] = spread(bare_times);
+  const auto [app_fastest, app_slowest] = spread(app_times);
   std::printf(
-      "first frame (median of %d): bare window %.1f ms, Quorbit %.1f ms, ratio %.2f "
+      "%s, median of %d, fastest and slowest in brackets\n",
+      on_display ? qPrintable("X display " + environment.value("DISPLAY")) : "offscreen platform",
+      rounds);
+  std::printf(
+      "first frame: bare window %.1f ms (%.1f-%.1f), Quorbit %.1f ms (%.1f-%.1f), ratio %.2f "
       "(limit %.1f)\n",
-      kRounds, median(bare_times), median(app_times), time_ratio, kTimeLimit);
+      median(bare_times), bare_fastest, bare_slowest, median(app_times), app_fastest, app_slowest,
+      time_ratio, kTimeLimit);
   std::printf(
-      "peak memory at that frame: bare window %.1f MB, Quorbit %.1f MB, ratio %.2f "
+      "peak memory at that frame: bare window %.1f MiB, Quorbit %.1f MiB, ratio %.2f "
       "(limit %.1f)\n",
       median(bare_memory) / 1024.0, median(app_memory) / 1024.0, memory_ratio, kMemoryLimit);
   return time_ratio <= kTimeLimit && memory_ratio <= kMemoryLimit ? 0 : 1;
