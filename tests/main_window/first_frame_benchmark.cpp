@@ -7,7 +7,8 @@
 // platform. The stand-in tools answer at once, so what is measured is the app's own start.
 // Each sample is a fresh process, started in turns, and the median counts.
 //
-//   first_frame_benchmark [ROUNDS]   (default 9)
+//   first_frame_benchmark [ROUNDS [PROGRAM]]   (default 9 rounds of this build's quorbit;
+//                                               PROGRAM: another build of it, to compare)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -75,8 +76,8 @@ std::pair<T, T> spread(const QList<T>& values) {
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 9;
-  if (rounds <= 0) {
-    std::fprintf(stderr, "usage: %s [ROUNDS]\n", argv[0]);
+  if (rounds <= 0 || argc > 3) {
+    std::fprintf(stderr, "usage: %s [ROUNDS [PROGRAM]]\n", argv[0]);
     return 2;
   }
 
@@ -103,7 +104,7 @@ int main(int argc, char* argv[]) {
   settings.close();
 
   const QString bare = QStringLiteral(QUORBIT_FIRST_FRAME_BARE);
-  const QString quorbit = QStringLiteral(QUORBIT_APP);
+  const QString quorbit = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORBIT_APP);
   QList<double> bare_times, app_times;
   QList<long> bare_memory, app_memory;
   Sample result;
