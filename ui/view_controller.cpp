@@ -303,7 +303,12 @@ void ViewController::show_provider_note(const QString& company) {
   if (company == QLatin1String("CloudFlare")) note = localized(kCloudflareHint);
   outlets_.provider_note->setText(note);
   outlets_.provider_note->setVisible(!note.isEmpty());
-  // The note takes lines of its own; the window grows rather than squeeze the form.
+  grow_to_fit();
+}
+
+// A note takes lines of its own; the window grows rather than squeeze the form or cut the
+// note short.
+void ViewController::grow_to_fit() {
   if (QLayout* layout = view_->centralWidget()->layout()) layout->activate();
   view_->resize(view_->size().expandedTo(view_->sizeHint()));
 }
@@ -373,6 +378,7 @@ void ViewController::show_address_note(const AddressFetch& fetch) {
   if (!outlets_.address_note) return;
   outlets_.address_note->setText(note);
   outlets_.address_note->setVisible(!note.isEmpty());
+  grow_to_fit();
 }
 
 // The record light in words; on a shared line it says too that the record alone does not

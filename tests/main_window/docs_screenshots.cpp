@@ -81,7 +81,9 @@ int main(int argc, char* argv[]) {
   QDir().mkpath(bin);
   if (!write(bin + "/curl", kCurl, true) ||
       !write(home.filePath("hosts"),
-             "home.ddns.example\t203.0.113.7\nexample.org\t93.184.215.14\n"))
+             "home.ddns.example\t203.0.113.7\nexample.org\t93.184.215.14\n"
+             // the address source asked over DNS, so that two sources agree
+             "myip.opendns.com\t203.0.113.7\n"))
     return 1;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
@@ -116,11 +118,20 @@ int main(int argc, char* argv[]) {
   all &= save(window, folder + "/main-window-green.png");
 
   qputenv("SHOT_REPLY", "badauth");
-  QTimer::singleShot(800, [&] {
+  // The alert comes up once the address sources and the request have answered, which
+  // takes as long as they take: the picture waits for it.
+  QTimer watch;
+  watch.setInterval(100);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* alert = QApplication::activeModalWidget();
+    if (!alert) return;
+    watch.stop();
     all &= save_with_alert(window, folder + "/main-window-refused.png");
-    if (QWidget* alert = QApplication::activeModalWidget()) alert->close();
+    alert->close();
   });
+  watch.start();
   QCoro::waitFor(controller.update());
+  watch.stop();
 
   // CloudFlare's form: its labels and the hint on the two kinds of key.
   QComboBox* selector = controller.outlets().company_selector;

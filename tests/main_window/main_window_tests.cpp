@@ -378,6 +378,13 @@ void MainWindowTests::address_note() {
   QCOMPARE(ui.real_ip->text(), address);
   QCOMPARE(ui.address_note->isHidden(), note.isEmpty());
   QCOMPARE(ui.address_note->text(), note);
+  // Whole, not cut after its first line: the window grew to give it its lines.
+  controller.view()->show();
+  QVERIFY(QTest::qWaitForWindowExposed(controller.view()));
+  const QLabel* shown = ui.address_note;
+  QVERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
+           qPrintable(
+               QString("%1 < %2").arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
   QCOMPARE(ui.real_ip->accessibleDescription(), note);
   QCOMPARE(ui.status_dot->toolTip(), light);
   QCOMPARE(ui.status_dot->accessibleDescription(), light);
