@@ -18,6 +18,7 @@
 
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
+#include "ping_sample.h"
 
 namespace {
 
@@ -25,26 +26,6 @@ constexpr double kLimit = 1.2;
 // A run of 10 MB takes some 20 ms, about what a busy neighbour on the machine can add to
 // one run: many turns keep the median steady.
 constexpr int kRounds = 25;
-
-// Lines like a long lookup's report, with a character outside ASCII in each, so that the
-// decoding does real work. Whole lines only, up to about `bytes`.
-bool write_sample(const QString& path, qint64 bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray chunk;
-  qint64 written = 0;
-  for (qint64 sequence = 1; written < bytes; ++sequence) {
-    const QByteArray line = "64 bytes from 192.0.2.10: icmp_seq=" + QByteArray::number(sequence) +
-                            " ttl=57 time=11.4 ms \xc2\xb5s\n";
-    chunk += line;
-    written += line.size();
-    if (chunk.size() > (1 << 20) || written >= bytes) {
-      if (file.write(chunk) != chunk.size()) return false;
-      chunk.clear();
-    }
-  }
-  return true;
-}
 
 QString line_for(const QString& sample) { return "cat " + shell_quote(sample); }
 
@@ -131,7 +112,8 @@ int main(int argc, char* argv[]) {
   const qint64 bytes = megabytes * 1000 * 1000;
   const QString sample = folder.filePath("sample.txt");
   const QString large = folder.filePath("large.txt");
-  if (!folder.isValid() || !write_sample(sample, bytes) || !write_sample(large, 10 * bytes)) {
+  if (!folder.isValid() || !write_ping_sample(sample, bytes, true) ||
+      !write_ping_sample(large, 10 * bytes, true)) {
     std::fprintf(stderr, "cannot write the samples in %s\n", qPrintable(folder.path()));
     return 2;
   }

@@ -13,31 +13,13 @@
 #include <cstdio>
 
 #include "exec/shell_quote.h"
+#include "ping_sample.h"
 #include "ui/tools.h"
 
 namespace {
 
 constexpr double kLinearLimit = 2.2;
 constexpr int kRounds = 5;
-
-// Lines like a long ping report, so the view holds as many lines as real output would.
-bool write_sample(const QString& path, qint64 bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray chunk;
-  qint64 written = 0;
-  for (qint64 sequence = 1; written < bytes; ++sequence) {
-    const QByteArray line = "64 bytes from 192.0.2.10: icmp_seq=" + QByteArray::number(sequence) +
-                            " ttl=57 time=11.4 ms\n";
-    chunk += line;
-    written += line.size();
-    if (chunk.size() > (1 << 20) || written >= bytes) {
-      if (file.write(chunk) != chunk.size()) return false;
-      chunk.clear();
-    }
-  }
-  return true;
-}
 
 // Seconds to stream `bytes` of the sample through a fresh, shown tools window.
 double stream(const QString& sample, qint64 bytes) {
@@ -80,7 +62,7 @@ int main(int argc, char* argv[]) {
   }
   const qint64 small = megabytes * 1000 * 1000;
   const QString sample = settings.filePath("sample.txt");
-  if (!write_sample(sample, 2 * small)) {
+  if (!write_ping_sample(sample, 2 * small, false)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(sample));
     return 2;
   }
