@@ -12,6 +12,8 @@
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
 #include "probe/address_sources.h"
+#include "probe/ipv6_address.h"
+#include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
 #include "settings/provider_catalogue.h"
 #include "update/reply_table.h"
@@ -138,6 +140,10 @@ QString agent_runner_text(const HostProfile& profile, const QString& template_te
       {QStringLiteral("AGENT_RUN_LOCK"), shell_quote(profile.agent_run_lock_path())},
       {QStringLiteral("LOCK_TOOL"), lock_tool_word(profile.agent_lock_tool())},
       {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
+      {QStringLiteral("STABLE_IPV6"),
+       stable_ipv6_bash_function(profile.os() == HostProfile::Os::MacOS ? AddressTool::Ifconfig
+                                                                        : AddressTool::Ip)},
+      {QStringLiteral("IPV6_CONFIRM"), ipv6_confirmation_line()},
   };
   values.insert(notice_runner_values(profile));
   // One pass, so that a filled-in value is never read as a placeholder itself.

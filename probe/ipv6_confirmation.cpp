@@ -1,5 +1,7 @@
 #include "probe/ipv6_confirmation.h"
 
+#include <QHostAddress>
+
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
@@ -12,6 +14,24 @@ QString ipv6_confirmation_line() {
 }
 
 bool confirms_ipv6(const QString& printed) { return is_global_unicast_ipv6(printed.trimmed()); }
+
+QString aaaa_check_line(const QString& hostname) {
+  return "check=$( dig +short AAAA " + shell_quote(hostname) + " ); echo \"$check\"";
+}
+
+QCoro::Task<Light> aaaa_light(CommandRunner& runner, QString ipv6, QString hostname) {
+  const QHostAddress expected(ipv6);
+  if (hostname.isEmpty() || ipv6.isEmpty() || expected.isNull()) co_return Light::Red;
+  const RunResult check = co_await runner.run(aaaa_check_line(hostname), deadlines::network);
+  // dig prints one record per line, a CNAME's target before the addresses: the record holds
+  // the address when the addresses it answers are that one alone.
+  QList<QHostAddress> answered;
+  for (const QString& line : check.output.split('\n', Qt::SkipEmptyParts)) {
+    const QHostAddress address(line.trimmed());
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) answered << address;
+  }
+  co_return answered == QList<QHostAddress>{expected} ? Light::Green : Light::Red;
+}
 
 QCoro::Task<bool> confirm_ipv6(CommandRunner& runner) {
   const RunResult answer = co_await runner.run(ipv6_confirmation_line(), deadlines::network);

@@ -6,6 +6,8 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include "probe/status_probes.h"
+
 class CommandRunner;
 
 // curl -6 to the what-is-my-IP service, named and time-limited like every request.
@@ -17,3 +19,9 @@ bool confirms_ipv6(const QString& printed);
 
 // Runs the line; false when it printed no global IPv6 address or was stopped.
 QCoro::Task<bool> confirm_ipv6(CommandRunner& runner);
+
+// dig +short AAAA for the hostname, wrapped so that it always prints a line.
+QString aaaa_check_line(const QString& hostname);
+// Green when the hostname's AAAA answer holds exactly the address (compared as addresses,
+// so "2001:DB8::5" holds "2001:db8::5"). An empty address matches nothing.
+QCoro::Task<Light> aaaa_light(CommandRunner& runner, QString ipv6, QString hostname);

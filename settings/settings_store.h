@@ -15,6 +15,8 @@ inline const QString login = QStringLiteral("Login");
 inline const QString password = QStringLiteral("Password");
 inline const QString optional = QStringLiteral("Optional");
 inline const QString interval = QStringLiteral("Interval");
+// "IPv4", "IPv6" or "IPv4 + IPv6"; missing or anything else means IPv4.
+inline const QString address_family = QStringLiteral("AddressFamily");
 inline const QString hostname_tools = QStringLiteral("HostnameTools");
 inline const QString supress = QStringLiteral("Supress");
 }  // namespace keys

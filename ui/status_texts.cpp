@@ -23,6 +23,27 @@ QString dns_light_text(Light light, const QString& public_address, const QString
   return dns_light_text(light, public_address);
 }
 
+QString dns_records_text(const RecordCheck& a, const RecordCheck& aaaa) {
+  if (!aaaa.checked) return dns_light_text(a.holds ? Light::Green : Light::Red, a.address);
+  if (!a.checked)
+    return aaaa.holds ? Quorbit::tr("The AAAA record points at %1").arg(aaaa.address)
+                      : Quorbit::tr(
+                            "The AAAA record does not point at this machine's stable "
+                            "IPv6 address");
+  if (a.holds && aaaa.holds)
+    return Quorbit::tr("The A record points at %1 and the AAAA record at %2")
+        .arg(a.address, aaaa.address);
+  if (a.holds)
+    return Quorbit::tr(
+        "The AAAA record does not point at this machine's stable IPv6 address; "
+        "the A record does");
+  if (aaaa.holds)
+    return Quorbit::tr(
+        "The A record does not point at this machine's address; the AAAA record "
+        "does");
+  return Quorbit::tr("Neither the A record nor the AAAA record points at this machine");
+}
+
 QString agent_light_text(Light light) {
   return light == Light::Green ? Quorbit::tr("The background agent is loaded")
                                : Quorbit::tr("The background agent is not loaded");

@@ -16,6 +16,15 @@ QString agent_checking_text();
 QString dns_light_text(Light light, const QString& public_address);
 // The same, and for a red light with no hostname entered: there was nothing to check.
 QString dns_light_text(Light light, const QString& public_address, const QString& hostname);
+// One record the light checked: whether it was checked, whether it holds the address.
+struct RecordCheck {
+  bool checked = false;
+  bool holds = false;
+  QString address;
+};
+// The light's words when the AAAA record is checked, alone or beside the A record: which
+// record does not point at this machine when only one does not.
+QString dns_records_text(const RecordCheck& a, const RecordCheck& aaaa);
 // Green: the service manager has the agent loaded; red: it has not.
 QString agent_light_text(Light light);
 

@@ -1,7 +1,7 @@
 #include "ui/view_controller.h"
 
-#include <QDateTime>
 #include <qcoro/qcorosignal.h>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFormLayout>
@@ -17,6 +17,8 @@
 #include "platform/named_image.h"
 #include "platform/secure_store.h"
 #include "platform/workspace.h"
+#include "probe/ipv6_address.h"
+#include "probe/ipv6_confirmation.h"
 #include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
@@ -111,12 +113,34 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   Ui::MainWindow form;
   form.setupUi(view_);
   localize_widgets(view_, "MainWindow");
-  outlets_ = {form.daemon_dot,     form.status_dot,     form.company_logo,   form.company_selector,
-              form.create_account, form.hostname_lable, form.hostname_field, form.login_lable,
-              form.login_field,    form.password_lable, form.password_field, form.optional_lable,
-              form.optional_field, form.interval_field, form.daemon_button,  form.real_ip,
-              form.update_button,  form.status_text,    form.agent_run_text, form.password_note,
-              form.provider_note,  form.address_note,   form.run_now_button, form.notify_check};
+  outlets_ = {form.daemon_dot,
+              form.status_dot,
+              form.company_logo,
+              form.company_selector,
+              form.create_account,
+              form.hostname_lable,
+              form.hostname_field,
+              form.login_lable,
+              form.login_field,
+              form.password_lable,
+              form.password_field,
+              form.optional_lable,
+              form.optional_field,
+              form.interval_field,
+              form.daemon_button,
+              form.real_ip,
+              form.update_button,
+              form.status_text,
+              form.agent_run_text,
+              form.password_note,
+              form.provider_note,
+              form.address_note,
+              form.run_now_button,
+              form.notify_check,
+              form.address_family_selector,
+              form.address_family_note,
+              form.real_ipv6_lable,
+              form.real_ipv6};
   hold_label_column(form.account_form);
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
@@ -145,6 +169,9 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
 
   connect(outlets_.company_selector, &QComboBox::activated, this,
           [this] { select_company(outlets_.company_selector); });
+  connect(outlets_.address_family_selector, &QComboBox::activated, this,
+          [this] { show_ipv6_row(); });
+  show_address_families(QString());
   connect(outlets_.create_account, &QPushButton::clicked, this, [this] { create_account(); });
   connect(form.update_button, &QPushButton::clicked, this, [this] { update(); });
   // Return in a field of the form presses Update, as in a dialog with a default button.
@@ -293,6 +320,52 @@ void ViewController::layout_for_company(const QString& company) {
   name_after_label(outlets_.password_field, outlets_.password_lable);
   name_after_label(outlets_.optional_field, outlets_.optional_lable);
   show_provider_note(company);
+  show_address_families(company);
+}
+
+// The names stored are the pop-up's titles, the same in every language.
+namespace {
+const QString kIpv4Title = QStringLiteral("IPv4");
+const QString kIpv6Title = QStringLiteral("IPv6");
+const QString kBothTitle = QStringLiteral("IPv4 + IPv6");
+}  // namespace
+
+// A provider without a documented IPv6 update offers IPv4 only, and says so. What is
+// stored stays as it is: another provider may offer it again.
+void ViewController::show_address_families(const QString& company) {
+  QComboBox* selector = outlets_.address_family_selector;
+  if (!selector) return;
+  const bool ipv6 = updates_ipv6(company);
+  selector->clear();
+  selector->addItem(kIpv4Title);
+  if (ipv6) selector->addItems({kIpv6Title, kBothTitle});
+  const qsizetype shown = selector->findText(
+      Defaults::standard().string(keys::address_family).value_or(kIpv4Title), Qt::MatchExactly);
+  selector->setCurrentIndex(shown < 0 ? 0 : int(shown));
+  if (outlets_.address_family_note) {
+    outlets_.address_family_note->setText(
+        ipv6 || company.isEmpty()
+            ? QString()
+            : Quorbit::tr("This provider documents no way to update an IPv6 (AAAA) record, so "
+                          "only the IPv4 address is kept."));
+    outlets_.address_family_note->setVisible(!outlets_.address_family_note->text().isEmpty());
+  }
+  show_ipv6_row();
+}
+
+AddressFamily ViewController::address_family() const {
+  const QString title = outlets_.address_family_selector
+                            ? outlets_.address_family_selector->currentText()
+                            : QString();
+  if (title == kIpv6Title) return AddressFamily::IPv6;
+  if (title == kBothTitle) return AddressFamily::Both;
+  return AddressFamily::IPv4;
+}
+
+void ViewController::show_ipv6_row() {
+  const bool shown = address_family() != AddressFamily::IPv4;
+  if (outlets_.real_ipv6_lable) outlets_.real_ipv6_lable->setVisible(shown);
+  if (outlets_.real_ipv6) outlets_.real_ipv6->setVisible(shown);
 }
 
 // What a provider needs said before an update: Google's service has ended; CloudFlare's
@@ -329,7 +402,7 @@ void ViewController::create_account(QObject*) {
 
 FormValues ViewController::form_values() const {
   return {outlets_.hostname_field->text(), outlets_.login_field->text(),
-          outlets_.password_field->text(), outlets_.optional_field->text()};
+          outlets_.password_field->text(), outlets_.optional_field->text(), address_family()};
 }
 
 void ViewController::show_light(QLabel* light, std::optional<Light> state,
@@ -409,9 +482,25 @@ QCoro::Task<> ViewController::refresh_status() {
   }
   if (ActionGate::shared().stopping()) co_return;
   const FormValues form = form_values();
-  if (!dns) dns = co_await dns_light(*runner_, public_address, form.hostname);
-  if (ActionGate::shared().stopping()) co_return;
-  show_light(outlets_.status_dot, dns, dns_description(*dns, public_address, form.hostname));
+  if (!dns && form.family != AddressFamily::IPv4 && !form.hostname.isEmpty()) {
+    // The AAAA record beside (or instead of) the A record, against the stable address.
+    const std::optional<QString> ipv6 = machine_stable_ipv6_address();
+    outlets_.real_ipv6->setText(ipv6.value_or(QString()));
+    outlets_.real_ipv6->setPlaceholderText(Quorbit::tr("Not available"));
+    RecordCheck a{form.family == AddressFamily::Both, true, public_address};
+    if (a.checked)
+      a.holds = co_await dns_light(*runner_, public_address, form.hostname) == Light::Green;
+    if (ActionGate::shared().stopping()) co_return;
+    RecordCheck aaaa{true, false, ipv6.value_or(QString())};
+    aaaa.holds = co_await aaaa_light(*runner_, aaaa.address, form.hostname) == Light::Green;
+    if (ActionGate::shared().stopping()) co_return;
+    const Light light = a.holds && aaaa.holds ? Light::Green : Light::Red;
+    show_light(outlets_.status_dot, light, dns_records_text(a, aaaa));
+  } else {
+    if (!dns) dns = co_await dns_light(*runner_, public_address, form.hostname);
+    if (ActionGate::shared().stopping()) co_return;
+    show_light(outlets_.status_dot, dns, dns_description(*dns, public_address, form.hostname));
+  }
   const Light agent = co_await agent_light(*runner_, profile_);
   if (ActionGate::shared().stopping()) co_return;
   show_light(outlets_.daemon_dot, agent, agent_light_text(agent));
@@ -440,12 +529,23 @@ QCoro::Task<> ViewController::update(QObject*) {
     run_alert(failure_alert(outcome.alert_text));
     co_return;
   }
-  show_address_note(outcome.address_fetch);
-  show_light(outlets_.status_dot, outcome.light,
-             dns_description(outcome.light, outcome.address, form.hostname));
+  if (!outcome.address.isEmpty() || form.family != AddressFamily::IPv6)
+    show_address_note(outcome.address_fetch);
+  if (outcome.ipv6.isEmpty()) {
+    show_light(outlets_.status_dot, outcome.light,
+               dns_description(outcome.light, outcome.address, form.hostname));
+  } else {
+    if (outlets_.real_ipv6) outlets_.real_ipv6->setText(outcome.ipv6);
+    const bool a_checked = !outcome.address.isEmpty();
+    show_light(outlets_.status_dot, outcome.light,
+               dns_records_text({a_checked, outcome.a_record_holds, outcome.address},
+                                {true, outcome.aaaa_record_holds, outcome.ipv6}));
+  }
   show_update_outcome(outcome);
   if (outcome.requested)
-    record_window_update_in_history(profile_, QDateTime::currentDateTime(), outcome.address,
+    // The history follows the IPv4 address where the update keeps one, as the agent's does.
+    record_window_update_in_history(profile_, QDateTime::currentDateTime(),
+                                    outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
                                     outcome.reply, outcome.judgement.verdict);
   show_agent_run();
   if (outcome.alert) run_alert(failure_alert(outcome.alert_text));

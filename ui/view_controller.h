@@ -55,6 +55,12 @@ class ViewController : public QObject {
     // may post desktop notifications.
     QPointer<QPushButton> run_now_button;
     QPointer<QCheckBox> notify_check;
+    // Which records the update keeps, why a provider offers IPv4 only, and the stable IPv6
+    // address when IPv6 is chosen.
+    QPointer<QComboBox> address_family_selector;
+    QPointer<QLabel> address_family_note;
+    QPointer<QLabel> real_ipv6_lable;
+    QPointer<QLineEdit> real_ipv6;
   };
 
   // Whether the password field holds the account's password: the secret store may still be
@@ -113,6 +119,9 @@ class ViewController : public QObject {
   void show_address_note(const AddressFetch& fetch);
   QString dns_description(Light light, const QString& public_address,
                           const QString& hostname) const;
+  void show_address_families(const QString& company);
+  AddressFamily address_family() const;
+  void show_ipv6_row();
   void show_update_outcome(const UpdateOutcome& outcome);
   void show_agent_run();
   void busy_changed(bool busy);

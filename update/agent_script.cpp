@@ -7,6 +7,18 @@
 #include "platform/host_profile.h"
 #include "update/state_lock.h"
 
+QString agent_script_text(const QString& line, AddressFamily family) {
+  switch (family) {
+    case AddressFamily::IPv4:
+      break;
+    case AddressFamily::IPv6:
+      return "# addresses: ipv6\n" + line;
+    case AddressFamily::Both:
+      return "# addresses: both\n" + line;
+  }
+  return line;
+}
+
 void write_agent_script(const HostProfile& profile, const QString& line) {
   const QString path = profile.agent_script_path();
   if (profile.agent_script_folder_is_private()) {

@@ -3,9 +3,16 @@
 
 #include <QString>
 
+#include "update/update_command.h"
+
 class HostProfile;
 
 // Replaces the script with the line (no interpreter line, no final line break). The
 // file is readable by its owner only from the moment it exists and is swapped in whole,
 // so the agent never runs half a line. Failures are silent: the update goes on.
 void write_agent_script(const HostProfile& profile, const QString& line);
+
+// The script's text for an update line of the family: the line itself for IPv4; for IPv6
+// and both a first line "# addresses: ipv6" or "# addresses: both" that tells the agent
+// runner which addresses to find and hand to the line.
+QString agent_script_text(const QString& line, AddressFamily family);

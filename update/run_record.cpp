@@ -127,6 +127,10 @@ std::optional<AgentState> read_agent_state(const HostProfile& profile) {
       state.accepted_address = value;
     } else if (key == "accepted_time") {
       state.accepted_time = time_from(value);
+    } else if (key == "ipv6") {
+      state.ipv6 = value;
+    } else if (key == "accepted_ipv6") {
+      state.accepted_ipv6 = value;
     }
   }
   if (!has_time) return std::nullopt;
@@ -134,7 +138,8 @@ std::optional<AgentState> read_agent_state(const HostProfile& profile) {
 }
 
 bool record_update(const HostProfile& profile, const QDateTime& time, const QString& address,
-                   const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider) {
+                   const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider,
+                   const QString& ipv6) {
   if (!make_agent_folder(profile)) return false;
   // The fingerprint and the record belong together: a runner must not read one without
   // the other, nor write its own record between them.
@@ -142,8 +147,8 @@ bool record_update(const HostProfile& profile, const QDateTime& time, const QStr
   QFile script(profile.agent_script_path());
   const QString fingerprint =
       script.open(QIODevice::ReadOnly) ? script_fingerprint(script.readAll()) : QString();
-  const bool accepted = verdict == Verdict::Success && !address.isEmpty();
-  const QStringList lines = {
+  const bool accepted = verdict == Verdict::Success && !(address.isEmpty() && ipv6.isEmpty());
+  QStringList lines = {
       "time=" + seconds_of(time),
       QStringLiteral("source=window"),
       QStringLiteral("action=sent"),
@@ -156,6 +161,9 @@ bool record_update(const HostProfile& profile, const QDateTime& time, const QStr
       "accepted_address=" + (accepted ? one_line(address) : QString()),
       "accepted_time=" + (accepted ? seconds_of(time) : QStringLiteral("0")),
   };
+  // A record of an IPv4 update stays as it always was.
+  if (!ipv6.isEmpty())
+    lines << "ipv6=" + one_line(ipv6) << "accepted_ipv6=" + (accepted ? one_line(ipv6) : QString());
   QSaveFile file(profile.agent_state_path());
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {

@@ -27,6 +27,10 @@ struct AgentState {
   // The address the provider last accepted, and when; empty after any other reply.
   QString accepted_address;
   QDateTime accepted_time;
+  // The same for the AAAA record, when the update keeps it: the run's stable IPv6 address
+  // and the one the provider accepted with accepted_address, at accepted_time.
+  QString ipv6;
+  QString accepted_ipv6;
 };
 
 // nullopt when there is no record or it cannot be read.
@@ -36,7 +40,8 @@ std::optional<AgentState> read_agent_state(const HostProfile& profile);
 // nor retries a refused line. Call it after the agent script was written. Replaces the
 // record whole; false when it could not be written.
 bool record_update(const HostProfile& profile, const QDateTime& time, const QString& address,
-                   const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider);
+                   const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider,
+                   const QString& ipv6 = QString());
 
 // The line under the agent light: when the last run was, its address and the provider's
 // reply, or that the agent stopped after a refusal and what to do. Times as given.

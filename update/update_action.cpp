@@ -4,6 +4,8 @@
 
 #include "exec/command_runner.h"
 #include "platform/localized.h"
+#include "probe/ipv6_address.h"
+#include "probe/ipv6_confirmation.h"
 #include "settings/provider_catalogue.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_update.h"
@@ -14,6 +16,19 @@
 namespace {
 
 QString in_language(const char* english) { return localized(english); }
+
+constexpr const char* kNoStableIpv6 = QT_TRANSLATE_NOOP(
+    "Quorbit",
+    "This computer has no stable global IPv6 address on the interface of its default IPv6 "
+    "route, so nothing was sent and the AAAA record was left as it is.");
+constexpr const char* kIpv6Unreachable = QT_TRANSLATE_NOOP(
+    "Quorbit",
+    "IPv6 does not reach the internet from this computer (nothing came back over IPv6), so "
+    "nothing was sent and the AAAA record was left as it is.");
+constexpr const char* kNoIpv4ForBoth = QT_TRANSLATE_NOOP(
+    "Quorbit",
+    "No public IPv4 address came from the address sources, so nothing was sent: the request "
+    "for both records names both addresses.");
 
 QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
                                       FormValues form, UpdateOutcome outcome) {
@@ -45,7 +60,8 @@ bool needs_password(const QString& provider) {
 }  // namespace
 
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
-                                          FormValues form, std::optional<QString> company) {
+                                          FormValues form, std::optional<QString> company,
+                                          Ipv6Finder find_ipv6) {
   UpdateOutcome outcome;
   if (needs_password(company.value_or(QString())) && form.password.isEmpty()) {
     outcome.form_refused = true;
@@ -53,19 +69,47 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     outcome.alert_text = Quorbit::tr("Type the password first.");
     co_return outcome;
   }
-  const AddressFetch fetch = co_await fetch_public_address(runner);
-  outcome.address_fetch = fetch;
-  outcome.address = fetch.address;
-  if (runner.stopped()) co_return outcome;
   const QString provider = company.value_or(QString());
+  // A provider without an IPv6 update keeps its A record only, whatever was stored.
+  const AddressFamily family = updates_ipv6(provider) ? form.family : AddressFamily::IPv4;
+  if (family != AddressFamily::IPv6) {
+    const AddressFetch fetch = co_await fetch_public_address(runner);
+    outcome.address_fetch = fetch;
+    outcome.address = fetch.address;
+    if (runner.stopped()) co_return outcome;
+  }
   if (provider == QLatin1String("CloudFlare"))
     co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
 
   int curl_exit = 0;
-  if (const std::optional<QString> line =
-          update_command(provider, form.hostname, form.login, form.password, form.optional)) {
-    write_agent_script(profile, *line);
-    const RunResult request = co_await runner.run(*line, deadlines::network);
+  if (family != AddressFamily::IPv4) {
+    const std::optional<QString> ipv6 = find_ipv6 ? find_ipv6() : machine_stable_ipv6_address();
+    bool reaches = false;
+    if (ipv6) reaches = co_await confirm_ipv6(runner);
+    if (runner.stopped()) co_return outcome;
+    if (!reaches) {
+      outcome.alert = true;
+      outcome.alert_text = localized(ipv6 ? kIpv6Unreachable : kNoStableIpv6);
+      co_return outcome;
+    }
+    outcome.ipv6 = *ipv6;
+  }
+  // An empty IPv4 address in a request that names both would reach the provider as one.
+  if (family == AddressFamily::Both && outcome.address.isEmpty()) {
+    outcome.alert = true;
+    outcome.alert_text = localized(kNoIpv4ForBoth);
+    co_return outcome;
+  }
+
+  if (const std::optional<QString> line = update_command(provider, form.hostname, form.login,
+                                                         form.password, form.optional, family)) {
+    write_agent_script(profile, agent_script_text(*line, family));
+    // IPv4 alone runs the line as it always did: the provider takes the connection's address.
+    // (A named line, not a temporary in the co_await: GCC 12 ends such temporaries early.)
+    const QString run_line = family == AddressFamily::IPv4
+                                 ? *line
+                                 : with_addresses(*line, outcome.address, outcome.ipv6);
+    const RunResult request = co_await runner.run(run_line, deadlines::network);
     if (request.end == RunEnd::Stopped) co_return outcome;
     outcome.requested = true;
     // The line ends in curl, so its status says why no answer came.
@@ -75,7 +119,7 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     outcome.reply = request.output.trimmed();
     outcome.judgement = judge_reply(provider, request.output);
     record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
-                  outcome.judgement.verdict, provider);
+                  outcome.judgement.verdict, provider, outcome.ipv6);
   }
   outcome.alert_text = failure_text(provider, outcome.judgement, in_language, curl_exit);
   using Verdict = ReplyJudgement::Verdict;
@@ -94,7 +138,15 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     case Verdict::NoAnswer:
       break;
   }
-  outcome.light = co_await dns_light(runner, outcome.address, form.hostname);
+  if (family != AddressFamily::IPv6) {
+    outcome.a_record_holds =
+        co_await dns_light(runner, outcome.address, form.hostname) == Light::Green;
+    if (runner.stopped()) co_return outcome;
+  }
+  if (family != AddressFamily::IPv4)
+    outcome.aaaa_record_holds =
+        co_await aaaa_light(runner, outcome.ipv6, form.hostname) == Light::Green;
+  outcome.light = outcome.a_record_holds && outcome.aaaa_record_holds ? Light::Green : Light::Red;
   outcome.alert = outcome.light == Light::Red;
   co_return outcome;
 }

@@ -3,10 +3,12 @@
 
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "probe/status_probes.h"
 #include "update/reply_table.h"
+#include "update/update_command.h"
 
 class CommandRunner;
 class HostProfile;
@@ -16,6 +18,7 @@ struct FormValues {
   QString login;
   QString password;
   QString optional;
+  AddressFamily family = AddressFamily::IPv4;  // the records the update keeps
 };
 
 struct UpdateOutcome {
@@ -30,12 +33,24 @@ struct UpdateOutcome {
   // Nothing was fetched or sent: the form cannot be used as it is (alert_text says what to
   // mend), so the light and the last outcome shown stay as they were.
   bool form_refused = false;
+  QString ipv6;  // the stable IPv6 address published, "" when the update has none
+  // For a reply the table cannot judge: whether the hostname's A and AAAA records hold
+  // the addresses; each true when the update does not keep that record.
+  bool a_record_holds = true;
+  bool aaaa_record_holds = true;
 };
+
+// Where the update finds the machine's stable IPv6 address; tests put their own in place.
+using Ipv6Finder = std::function<std::optional<QString>()>;
 
 // Runs the fetch, writes and runs the provider's line (when it has one) and judges the
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.
 // CloudFlare goes through its API instead. What the provider answered is recorded for the
 // background agent. A provider's form without its password or token is refused before
 // anything runs. The profile and the runner must outlive the update.
+// With IPv6 or both chosen (for a provider that documents it), the stable IPv6 address is
+// found first and IPv6 confirmed over an outside service; without either nothing is sent
+// and the alert says why. IPv6 alone fetches no IPv4 address.
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
-                                          FormValues form, std::optional<QString> company);
+                                          FormValues form, std::optional<QString> company,
+                                          Ipv6Finder find_ipv6 = {});

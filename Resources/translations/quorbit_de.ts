@@ -125,6 +125,14 @@
         <source>History</source>
         <translation>Verlauf</translation>
     </message>
+    <message>
+        <source>Addresses</source>
+        <translation>Adressen</translation>
+    </message>
+    <message>
+        <source>Stable IPv6 address</source>
+        <translation>Stabile IPv6-Adresse</translation>
+    </message>
 </context>
 <context>
     <name>Quorbit</name>
@@ -731,6 +739,42 @@
     <message>
         <source>The name of your home folder (or of a folder set in XDG_CONFIG_HOME or XDG_STATE_HOME) is not UTF-8 text, so the background agent cannot name its files there. Nothing was installed or removed.</source>
         <translation>Der Name Ihres Benutzerordners (oder eines in XDG_CONFIG_HOME oder XDG_STATE_HOME gesetzten Ordners) ist kein UTF-8-Text, daher kann der Hintergrunddienst seine Dateien dort nicht benennen. Es wurde nichts installiert oder entfernt.</translation>
+    </message>
+    <message>
+        <source>The AAAA record points at %1</source>
+        <translation>Der AAAA-Eintrag zeigt auf %1</translation>
+    </message>
+    <message>
+        <source>The AAAA record does not point at this machine&apos;s stable IPv6 address</source>
+        <translation>Der AAAA-Eintrag zeigt nicht auf die stabile IPv6-Adresse dieses Computers</translation>
+    </message>
+    <message>
+        <source>The A record points at %1 and the AAAA record at %2</source>
+        <translation>Der A-Eintrag zeigt auf %1 und der AAAA-Eintrag auf %2</translation>
+    </message>
+    <message>
+        <source>The AAAA record does not point at this machine&apos;s stable IPv6 address; the A record does</source>
+        <translation>Der AAAA-Eintrag zeigt nicht auf die stabile IPv6-Adresse dieses Computers; der A-Eintrag schon</translation>
+    </message>
+    <message>
+        <source>The A record does not point at this machine&apos;s address; the AAAA record does</source>
+        <translation>Der A-Eintrag zeigt nicht auf die Adresse dieses Computers; der AAAA-Eintrag schon</translation>
+    </message>
+    <message>
+        <source>Neither the A record nor the AAAA record points at this machine</source>
+        <translation>Weder der A- noch der AAAA-Eintrag zeigt auf diesen Computer</translation>
+    </message>
+    <message>
+        <source>This provider documents no way to update an IPv6 (AAAA) record, so only the IPv4 address is kept.</source>
+        <translation>Dieser Anbieter beschreibt keinen Weg, einen IPv6-Eintrag (AAAA) zu aktualisieren; daher wird nur die IPv4-Adresse aktuell gehalten.</translation>
+    </message>
+    <message>
+        <source>This computer has no stable global IPv6 address on the interface of its default IPv6 route, so nothing was sent and the AAAA record was left as it is.</source>
+        <translation>Dieser Computer hat keine stabile globale IPv6-Adresse an der Schnittstelle seiner IPv6-Standardroute; daher wurde nichts gesendet und der AAAA-Eintrag blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>IPv6 does not reach the internet from this computer (nothing came back over IPv6), so nothing was sent and the AAAA record was left as it is.</source>
+        <translation>IPv6 reicht von diesem Computer aus nicht ins Internet (über IPv6 kam nichts zurück); daher wurde nichts gesendet und der AAAA-Eintrag blieb unverändert.</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,7 @@
 #include "update/cloudflare_api.h"
 #include "update/run_record.h"
 #include "update/state_lock.h"
+#include "update/update_command.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ class AgentRunnerTest : public QObject {
   void cloudflare_replies_decide();
   void flood_is_judged_in_moments();
   void stale_runner_is_replaced();
+  void keeps_both_records();
+  void ipv6_alone_needs_no_ipv4_address();
   void fingerprint_is_posix_cksum_data();
   void fingerprint_is_posix_cksum();
   void state_text_data();
@@ -884,6 +887,131 @@ void AgentRunnerTest::stale_runner_is_replaced() {
   QCOMPARE(test_env::mode_of(runner), 0700);
   provider_->reply = "good 203.0.113.7";
   QCOMPARE(run_agent(kStart), sent_line(kAddress, "good 203.0.113.7", "success"));
+}
+
+namespace {
+
+const QByteArray kStable = "2001:db8:0:1::5";
+const QByteArray kOtherStable = "2001:db8:0:2::6";
+const QByteArray kTemporary = "2001:db8:0:1:a1b2:c3d4:e5f6:789";
+// What `ip -6 -o addr show dev eth0` prints: a temporary address first, as Linux lists it.
+QByteArray ip_output(const QByteArray& stable) {
+  QByteArray text = "2: eth0    inet6 " + kTemporary +
+                    "/64 scope global temporary dynamic \\       valid_lft 86000sec "
+                    "preferred_lft 14000sec\n";
+  if (!stable.isEmpty())
+    text += "2: eth0    inet6 " + stable +
+            "/64 scope global dynamic mngtmpaddr \\       valid_lft 86000sec preferred_lft "
+            "14000sec\n";
+  return text;
+}
+const QByteArray kDefaultRoute =
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "fe800000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n";
+
+}  // namespace
+
+// The runner with both records: the IPv4 address from the address service, the stable
+// IPv6 address from `ip` on the default route's interface, IPv6 confirmed over ::1; it
+// skips while the provider holds both, and never publishes the temporary address.
+void AgentRunnerTest::keeps_both_records() {
+  const QString folder = work_.path();
+  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
+  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
+  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  // The runner as installed, with the route table moved to the test's file.
+  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
+  QVERIFY(runner.contains("stable_ipv6 /proc/net/ipv6_route"));
+  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
+  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
+  const auto reinstall = qScopeGuard(
+      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const std::optional<QString> line =
+      update_command("NoIp", "home.example", "alice", "s3cret", "", AddressFamily::Both);
+  QVERIFY(line);
+  QVERIFY(test_env::write_file(profile_.agent_script_path(),
+                               agent_script_text(*line, AddressFamily::Both).toUtf8()));
+  EnvironmentChange dual_stack("CURL_HOME",
+                               QFile::encodeName(https_fixture::dual_stack_curl_home(folder)));
+  EnvironmentChange ip_output_file("STUB_IP_OUTPUT", QFile::encodeName(folder + "/ip_output"));
+  const auto restore = qScopeGuard([&] { provider_->set_ipv6_address(std::nullopt); });
+  provider_->reply = "good";
+
+  struct IpStep {
+    qint64 at;
+    QByteArray stable;     // the stable address `ip` lists, "" for none
+    QByteArray seen_over;  // what the service answers over IPv6
+    QString sent;          // the update's target, decoded; "" for none
+    QString printed;
+  };
+  const QString both = "203.0.113.7 and ";
+  const QList<IpStep> steps = {
+      {0, kStable, kTemporary, "/nic/update?hostname=home.example&myip=203.0.113.7," + kStable,
+       "sent for " + both + kStable + ": the provider replied \"good\" (success)\n"},
+      {60, kStable, kTemporary, "",
+       "not sent: the provider already holds " + both + kStable + " (accepted 0 h ago)\n"},
+      {120, kOtherStable, kTemporary,
+       "/nic/update?hostname=home.example&myip=203.0.113.7," + kOtherStable,
+       "sent for " + both + kOtherStable + ": the provider replied \"good\" (success)\n"},
+      {180, "", kTemporary, "",
+       "not sent: no stable global IPv6 address on the interface of the default route\n"},
+      {240, kOtherStable, "", "",
+       "not sent: IPv6 does not reach the internet; nothing came back over IPv6\n"},
+      {300, kOtherStable, "203.0.113.7", "",
+       "not sent: IPv6 does not reach the internet; nothing came back over IPv6\n"},
+  };
+  for (const IpStep& step : steps) {
+    const QByteArray label = "run at +" + QByteArray::number(step.at) + " s";
+    QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(step.stable)));
+    provider_->set_ipv6_address(step.seen_over + '\n');
+    provider_->requests.clear();
+    QCOMPARE(run_agent(kStart + step.at), step.printed);
+    QStringList sent;
+    for (const LocalProvider::Request& request : provider_->requests)
+      if (!provider_->for_address(request))
+        sent << QString::fromUtf8(QByteArray::fromPercentEncoding(request.target));
+    QVERIFY2(sent == (step.sent.isEmpty() ? QStringList() : QStringList{step.sent}),
+             qPrintable(label + ": " + sent.join(' ')));
+  }
+  const std::optional<AgentState> state = read_agent_state(profile_);
+  QVERIFY(state);
+  QCOMPARE(state->accepted_address, QString("203.0.113.7"));
+  QCOMPARE(state->accepted_ipv6, QString::fromLatin1(kOtherStable));
+}
+
+// IPv6 alone, on a machine that reaches out over IPv6 only: the IPv4 address service is not
+// asked, only the confirmation over IPv6.
+void AgentRunnerTest::ipv6_alone_needs_no_ipv4_address() {
+  const QString folder = work_.path();
+  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
+  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
+  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(kStable)));
+  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
+  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
+  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
+  const auto reinstall = qScopeGuard(
+      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const std::optional<QString> line =
+      update_command("DuckDNS", "home", "", "t0k", "", AddressFamily::IPv6);
+  QVERIFY(line);
+  QVERIFY(test_env::write_file(profile_.agent_script_path(),
+                               agent_script_text(*line, AddressFamily::IPv6).toUtf8()));
+  EnvironmentChange ipv6_only("CURL_HOME",
+                              QFile::encodeName(https_fixture::ipv6_curl_home(folder)));
+  EnvironmentChange ip_output_file("STUB_IP_OUTPUT", QFile::encodeName(folder + "/ip_output"));
+  const auto restore = qScopeGuard([&] { provider_->set_ipv6_address(std::nullopt); });
+  provider_->set_ipv6_address(kTemporary + '\n');
+  provider_->reply = "OK";
+
+  QCOMPARE(run_agent(kStart), "sent for " + kStable + ": the provider replied \"OK\" (success)\n");
+  QStringList seen;
+  for (const LocalProvider::Request& request : provider_->requests)
+    seen << request.peer + ' ' +
+                QString::fromUtf8(request.host + ' ' +
+                                  QByteArray::fromPercentEncoding(request.target));
+  QCOMPARE(seen, QStringList({"::1 ifconfig.me /ip",
+                              "::1 www.duckdns.org /update?domains=home&token=t0k&ip=" + kStable}));
 }
 
 void AgentRunnerTest::fingerprint_is_posix_cksum_data() {

@@ -215,7 +215,8 @@ void FormAccessTests::tab_order_follows_the_window() {
   } while (widget != ui.company_selector.data());
   QCOMPARE(order, QStringList({"company_selector", "create_account", "hostname_field",
                                "login_field", "password_field", "optional_field", "interval_field",
-                               "real_ip", "update_button", "daemon_button", "notify_check"}));
+                               "address_family_selector", "real_ip", "update_button",
+                               "daemon_button", "notify_check"}));
   // Run now joins the chain once an agent is installed; until then it takes no focus.
   QVERIFY(!ui.run_now_button->isEnabled());
   ui.run_now_button->setEnabled(true);

@@ -101,7 +101,9 @@ void LocalProvider::serve(QSslSocket* socket) {
     std::optional<Response> response;
     if (for_address(request)) {
       if (!hold_address)
-        response = address_responder ? address_responder(request) : Response{200, address_};
+        response = address_responder                        ? address_responder(request)
+                   : ipv6_address_ && request.peer == "::1" ? Response{200, *ipv6_address_}
+                                                            : Response{200, address_};
     } else if (responder)
       response = responder(request);
     else

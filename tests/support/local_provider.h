@@ -43,6 +43,8 @@ class LocalProvider {
   bool listen(const QSslConfiguration& configuration);
   // What the address service's host answers from now on.
   void set_address(QByteArray address) { address_ = std::move(address); }
+  // What it answers a request that came over IPv6 (from ::1) instead; nullopt: the same.
+  void set_ipv6_address(std::optional<QByteArray> address) { ipv6_address_ = std::move(address); }
   // Answers the oldest request a responder left unanswered, so a test can look around
   // while the client waits; false when none is held.
   bool answer_held(const Response& response);
@@ -70,5 +72,6 @@ class LocalProvider {
   QSslServer server6_;
   QList<QByteArray> address_hosts_;
   QByteArray address_;
+  std::optional<QByteArray> ipv6_address_;
   QList<QPointer<QSslSocket>> held_;
 };
