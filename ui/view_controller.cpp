@@ -336,6 +336,7 @@ void ViewController::show_address_families(const QString& company) {
   QComboBox* selector = outlets_.address_family_selector;
   if (!selector) return;
   const bool ipv6 = updates_ipv6(company);
+  const bool known = find_provider(company) != nullptr;
   selector->clear();
   selector->addItem(kIpv4Title);
   if (ipv6) selector->addItems({kIpv6Title, kBothTitle});
@@ -343,11 +344,14 @@ void ViewController::show_address_families(const QString& company) {
       Defaults::standard().string(keys::address_family).value_or(kIpv4Title), Qt::MatchExactly);
   selector->setCurrentIndex(shown < 0 ? 0 : int(shown));
   if (outlets_.address_family_note) {
-    outlets_.address_family_note->setText(
-        ipv6 || company.isEmpty()
-            ? QString()
-            : Quorbit::tr("This provider documents no way to update an IPv6 (AAAA) record, so "
-                          "only the IPv4 address is kept."));
+    QString note;
+    if (company == QLatin1String("CloudFlare"))
+      note = Quorbit::tr("Quorbit keeps only the A record (IPv4) through CloudFlare's API.");
+    else if (known && !ipv6)
+      note = Quorbit::tr(
+          "This provider documents no way to update an IPv6 (AAAA) record, so only the IPv4 "
+          "address is kept.");
+    outlets_.address_family_note->setText(note);
     outlets_.address_family_note->setVisible(!outlets_.address_family_note->text().isEmpty());
   }
   show_ipv6_row();
@@ -484,7 +488,7 @@ QCoro::Task<> ViewController::refresh_status() {
   const FormValues form = form_values();
   if (!dns && form.family != AddressFamily::IPv4 && !form.hostname.isEmpty()) {
     // The AAAA record beside (or instead of) the A record, against the stable address.
-    const std::optional<QString> ipv6 = machine_stable_ipv6_address();
+    const std::optional<QString> ipv6 = find_ipv6_ ? find_ipv6_() : machine_stable_ipv6_address();
     outlets_.real_ipv6->setText(ipv6.value_or(QString()));
     outlets_.real_ipv6->setPlaceholderText(Quorbit::tr("Not available"));
     RecordCheck a{form.family == AddressFamily::Both, true, public_address};
@@ -519,7 +523,7 @@ QCoro::Task<> ViewController::update(QObject*) {
   {
     const BusyCursor cursor;
     outcome = co_await perform_update(*runner_, profile_, form,
-                                      Defaults::standard().string(keys::company));
+                                      Defaults::standard().string(keys::company), find_ipv6_);
   }
   // The runner goes with the script the update wrote.
   refresh_agent_runner(profile_, bundle_.bundle_path());

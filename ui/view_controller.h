@@ -99,6 +99,9 @@ class ViewController : public QObject {
   QCoro::Task<> run_now(QObject* sender = nullptr);
   // Switches the agent's desktop notifications on or off, in the agent's own state.
   void notify_changed(QObject* sender = nullptr);
+  // Where the window finds the machine's stable IPv6 address; by default the system's
+  // interfaces and route table.
+  void set_ipv6_finder(Ipv6Finder finder) { find_ipv6_ = std::move(finder); }
 
  signals:
   // The password read at launch has ended, the user typed one, or the action was stopped:
@@ -138,4 +141,5 @@ class ViewController : public QObject {
   // The line shares its IPv4 address with other customers (carrier-grade NAT).
   bool shared_line_ = false;
   bool agent_installed_ = false;
+  Ipv6Finder find_ipv6_;
 };

@@ -776,6 +776,14 @@
         <source>IPv6 does not reach the internet from this computer (nothing came back over IPv6), so nothing was sent and the AAAA record was left as it is.</source>
         <translation>IPv6 reicht von diesem Computer aus nicht ins Internet (über IPv6 kam nichts zurück); daher wurde nichts gesendet und der AAAA-Eintrag blieb unverändert.</translation>
     </message>
+    <message>
+        <source>Quorbit keeps only the A record (IPv4) through CloudFlare&apos;s API.</source>
+        <translation>Quorbit hält über die API von CloudFlare nur den A-Eintrag (IPv4) aktuell.</translation>
+    </message>
+    <message>
+        <source>No public IPv4 address came from the address sources, so nothing was sent: the request for both records names both addresses.</source>
+        <translation>Von den Adressquellen kam keine öffentliche IPv4-Adresse, daher wurde nichts gesendet: Die Anfrage für beide Einträge nennt beide Adressen.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

@@ -915,6 +915,8 @@ const QByteArray kDefaultRoute =
 // IPv6 address from `ip` on the default route's interface, IPv6 confirmed over ::1; it
 // skips while the provider holds both, and never publishes the temporary address.
 void AgentRunnerTest::keeps_both_records() {
+  if (!provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   const QString folder = work_.path();
   QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
   QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
@@ -982,6 +984,8 @@ void AgentRunnerTest::keeps_both_records() {
 // IPv6 alone, on a machine that reaches out over IPv6 only: the IPv4 address service is not
 // asked, only the confirmation over IPv6.
 void AgentRunnerTest::ipv6_alone_needs_no_ipv4_address() {
+  if (!provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   const QString folder = work_.path();
   QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
   QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));

@@ -180,6 +180,8 @@ void RequestsTest::address_families() {
   QFETCH(AddressFamily, family);
   QFETCH(QString, ipv6);
   QFETCH(QStringList, received);
+  if (family != AddressFamily::IPv4 && !provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so no IPv6 request can reach the local provider");
   const std::optional<QString> line = update_command(
       provider, "home", "alice", provider == "DuckDNS" ? "t0k" : "s3cret", "", family);
   QVERIFY(line);
@@ -220,6 +222,8 @@ void RequestsTest::ipv6_confirmation() {
   QFETCH(QByteArray, answer);
   QFETCH(bool, confirmed);
   QFETCH(int, requests);
+  if (ipv6_route && !provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   provider_->set_address(answer);
   const auto restore = qScopeGuard([&] { provider_->set_address("203.0.113.7\n"); });
   std::optional<EnvironmentChange> over_ipv6;

@@ -58,9 +58,14 @@ bool LocalProvider::listen(const QSslConfiguration& configuration) {
   server_.setSslConfiguration(configuration);
   server6_.setSslConfiguration(configuration);
   // The port the system gives on 127.0.0.1 may be taken on ::1; another try takes another.
+  // A machine without ::1 (IPv6 switched off) gets 127.0.0.1 alone: its IPv6 tests skip.
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (!server_.listen(QHostAddress::LocalHost, 0)) return false;
     if (server6_.listen(QHostAddress::LocalHostIPv6, server_.serverPort())) return true;
+    if (server6_.serverError() != QAbstractSocket::AddressInUseError) {
+      problems << "::1 cannot be bound: " + server6_.errorString();
+      return true;
+    }
     server_.close();
   }
   return false;

@@ -39,8 +39,11 @@ class LocalProvider {
   // open), as a provider that never answers does.
   LocalProvider(QList<QByteArray> address_hosts, QByteArray address);
 
-  // On 127.0.0.1 and on ::1, with the same port.
+  // On 127.0.0.1 and on ::1, with the same port; on 127.0.0.1 alone where the machine has
+  // no ::1.
   bool listen(const QSslConfiguration& configuration);
+  // Whether it also listens on ::1.
+  bool on_ipv6() const { return server6_.isListening(); }
   // What the address service's host answers from now on.
   void set_address(QByteArray address) { address_ = std::move(address); }
   // What it answers a request that came over IPv6 (from ::1) instead; nullopt: the same.
