@@ -370,6 +370,7 @@ void ViewController::show_ipv6_row() {
   const bool shown = address_family() != AddressFamily::IPv4;
   if (outlets_.real_ipv6_lable) outlets_.real_ipv6_lable->setVisible(shown);
   if (outlets_.real_ipv6) outlets_.real_ipv6->setVisible(shown);
+  grow_to_fit();
 }
 
 // What a provider needs said before an update: Google's service has ended; CloudFlare's

@@ -117,6 +117,17 @@ int main(int argc, char* argv[]) {
   QCoro::waitFor(controller.update());
   all &= save(window, folder + "/main-window-green.png");
 
+  // Both records: the pop-up set to IPv4 + IPv6 and the stable IPv6 address beside the
+  // public IPv4 address.
+  controller.set_ipv6_finder([] { return std::optional<QString>("2001:db8:0:1::5"); });
+  QComboBox* families = controller.outlets().address_family_selector;
+  families->setCurrentIndex(families->findText("IPv4 + IPv6"));
+  emit families->activated(families->currentIndex());
+  QCoro::waitFor(controller.check_status());
+  all &= save(window, folder + "/main-window-ipv6.png");
+  families->setCurrentIndex(0);
+  emit families->activated(0);
+
   qputenv("SHOT_REPLY", "badauth");
   // The alert comes up once the address sources and the request have answered, which
   // takes as long as they take: the picture waits for it.
