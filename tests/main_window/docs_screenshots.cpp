@@ -81,7 +81,8 @@ int main(int argc, char* argv[]) {
   QDir().mkpath(bin);
   if (!write(bin + "/curl", kCurl, true) ||
       !write(home.filePath("hosts"),
-             "home.ddns.example\t203.0.113.7\nexample.org\t93.184.215.14\n"
+             "home.ddns.example\t203.0.113.7\nhome.ddns.example\t2001:db8:0:1::5\n"
+             "example.org\t93.184.215.14\n"
              // the address source asked over DNS, so that two sources agree
              "myip.opendns.com\t203.0.113.7\n"))
     return 1;
