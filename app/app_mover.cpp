@@ -181,8 +181,7 @@ QCoro::Task<> AppMover::move_to_applications() {
   // nothing more of a mover that may be gone.
   bool privileged = false;
   if (profile_.move_may_need_privileges()) {
-    const RunResult check =
-        co_await runner_->run(administrator_check_line(), deadlines::local);
+    const RunResult check = co_await runner_->run(administrator_check_line(), deadlines::local);
     if (check.end == RunEnd::Stopped) co_return;
     privileged = !succeeded(check);
   }

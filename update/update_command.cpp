@@ -3,9 +3,9 @@
 #include <QList>
 #include <QStringList>
 
-#include "probe/status_probes.h"
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
+#include "probe/status_probes.h"
 #include "settings/provider_catalogue.h"
 
 namespace {
