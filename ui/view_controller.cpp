@@ -492,13 +492,11 @@ QCoro::Task<> ViewController::refresh_status() {
     const std::optional<QString> ipv6 = find_ipv6_ ? find_ipv6_() : machine_stable_ipv6_address();
     outlets_.real_ipv6->setText(ipv6.value_or(QString()));
     outlets_.real_ipv6->setPlaceholderText(Quorbit::tr("Not available"));
-    RecordCheck a{form.family == AddressFamily::Both, true, public_address};
-    if (a.checked)
-      a.holds = co_await dns_light(*runner_, public_address, form.hostname) == Light::Green;
+    const RecordsHeld held = co_await records_held(*runner_, form.family, public_address,
+                                                   ipv6.value_or(QString()), form.hostname);
     if (ActionGate::shared().stopping()) co_return;
-    RecordCheck aaaa{true, false, ipv6.value_or(QString())};
-    aaaa.holds = co_await aaaa_light(*runner_, aaaa.address, form.hostname) == Light::Green;
-    if (ActionGate::shared().stopping()) co_return;
+    const RecordCheck a{form.family == AddressFamily::Both, held.a, public_address};
+    const RecordCheck aaaa{true, held.aaaa, ipv6.value_or(QString())};
     const Light light = a.holds && aaaa.holds ? Light::Green : Light::Red;
     show_light(outlets_.status_dot, light, dns_records_text(a, aaaa));
   } else {

@@ -59,6 +59,18 @@ bool needs_password(const QString& provider) {
 
 }  // namespace
 
+QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily family, QString ipv4,
+                                      QString ipv6, QString hostname) {
+  RecordsHeld held;
+  if (family != AddressFamily::IPv6) {
+    held.a = co_await dns_light(runner, ipv4, hostname) == Light::Green;
+    if (runner.stopped()) co_return held;
+  }
+  if (family != AddressFamily::IPv4)
+    held.aaaa = co_await aaaa_light(runner, ipv6, hostname) == Light::Green;
+  co_return held;
+}
+
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company,
                                           Ipv6Finder find_ipv6) {
@@ -138,14 +150,11 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     case Verdict::NoAnswer:
       break;
   }
-  if (family != AddressFamily::IPv6) {
-    outcome.a_record_holds =
-        co_await dns_light(runner, outcome.address, form.hostname) == Light::Green;
-    if (runner.stopped()) co_return outcome;
-  }
-  if (family != AddressFamily::IPv4)
-    outcome.aaaa_record_holds =
-        co_await aaaa_light(runner, outcome.ipv6, form.hostname) == Light::Green;
+  const RecordsHeld held =
+      co_await records_held(runner, family, outcome.address, outcome.ipv6, form.hostname);
+  if (runner.stopped()) co_return outcome;
+  outcome.a_record_holds = held.a;
+  outcome.aaaa_record_holds = held.aaaa;
   outcome.light = outcome.a_record_holds && outcome.aaaa_record_holds ? Light::Green : Light::Red;
   outcome.alert = outcome.light == Light::Red;
   co_return outcome;

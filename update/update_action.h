@@ -43,6 +43,15 @@ struct UpdateOutcome {
 // Where the update finds the machine's stable IPv6 address; tests put their own in place.
 using Ipv6Finder = std::function<std::optional<QString>()>;
 
+// Whether the hostname's A and AAAA records hold the addresses, for the records `family`
+// keeps; a record it does not keep counts as holding. After a stop the rest is not asked.
+struct RecordsHeld {
+  bool a = true;
+  bool aaaa = true;
+};
+QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily family, QString ipv4,
+                                      QString ipv6, QString hostname);
+
 // Runs the fetch, writes and runs the provider's line (when it has one) and judges the
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.
 // CloudFlare goes through its API instead. What the provider answered is recorded for the
