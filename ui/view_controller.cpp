@@ -335,7 +335,7 @@ const QString kBothTitle = QStringLiteral("IPv4 + IPv6");
 void ViewController::show_address_families(const QString& company) {
   QComboBox* selector = outlets_.address_family_selector;
   if (!selector) return;
-  const bool ipv6 = updates_ipv6(company);
+  const bool ipv6 = offers_ipv6(company);
   const bool known = find_provider(company) != nullptr;
   selector->clear();
   selector->addItem(kIpv4Title);
@@ -345,9 +345,7 @@ void ViewController::show_address_families(const QString& company) {
   selector->setCurrentIndex(shown < 0 ? 0 : int(shown));
   if (outlets_.address_family_note) {
     QString note;
-    if (company == QLatin1String("CloudFlare"))
-      note = Quorbit::tr("Quorbit keeps only the A record (IPv4) through CloudFlare's API.");
-    else if (known && !ipv6)
+    if (known && !ipv6)
       note = Quorbit::tr(
           "This provider documents no way to update an IPv6 (AAAA) record, so only the IPv4 "
           "address is kept.");
@@ -479,10 +477,13 @@ QCoro::Task<> ViewController::refresh_status() {
   // token may still be on its way from the secret store: the form is read once the read
   // has ended (or the user typed), never before.
   std::optional<Light> dns;
+  std::optional<FormValues> cloudflare;
   if (Defaults::standard().string(keys::company) == QStringLiteral("CloudFlare")) {
     co_await password_read_ended();
     if (ActionGate::shared().stopping()) co_return;
-    if (password_state_ == PasswordState::Known)
+    if (password_state_ == PasswordState::Known && form_values().family != AddressFamily::IPv4)
+      cloudflare = form_values();
+    else if (password_state_ == PasswordState::Known)
       dns = co_await cloudflare_proxied_light(*runner_, form_values(), public_address);
   }
   if (ActionGate::shared().stopping()) co_return;
@@ -492,8 +493,8 @@ QCoro::Task<> ViewController::refresh_status() {
     const std::optional<QString> ipv6 = find_ipv6_ ? find_ipv6_() : machine_stable_ipv6_address();
     outlets_.real_ipv6->setText(ipv6.value_or(QString()));
     outlets_.real_ipv6->setPlaceholderText(Quorbit::tr("Not available"));
-    const RecordsHeld held = co_await records_held(*runner_, form.family, public_address,
-                                                   ipv6.value_or(QString()), form.hostname);
+    const RecordsHeld held = co_await records_held(
+        *runner_, form.family, public_address, ipv6.value_or(QString()), form.hostname, cloudflare);
     if (ActionGate::shared().stopping()) co_return;
     const RecordCheck a{form.family == AddressFamily::Both, held.a, public_address};
     const RecordCheck aaaa{true, held.aaaa, ipv6.value_or(QString())};

@@ -60,12 +60,19 @@ QString zone_lookup_line(const Credentials& credentials, const QString& root_dom
   return with_credentials(curl_options() + kStatusFormat + ' ' + shell_quote(url), credentials);
 }
 
+// https://developers.cloudflare.com/dns/manage-dns-records/reference/dns-record-types/ :
+// "A and AAAA records map a domain name to one or multiple IPv4 or IPv6 address(es)"; the
+// content of an A record is an IPv4 address, of a AAAA record an IPv6 address.
+QString type_name(RecordType type) {
+  return type == RecordType::AAAA ? QStringLiteral("AAAA") : QStringLiteral("A");
+}
+
 // https://developers.cloudflare.com/api/resources/dns/subresources/records/methods/list/ :
 // GET /zones/{zone_id}/dns_records filtered by type and name.
 QString record_lookup_line(const Credentials& credentials, const QString& zone_id,
-                           const QString& hostname) {
-  const QString url =
-      kApi + "/zones/" + encoded(zone_id) + "/dns_records?type=A&name=" + encoded(hostname);
+                           const QString& hostname, RecordType type) {
+  const QString url = kApi + "/zones/" + encoded(zone_id) + "/dns_records?type=" + type_name(type) +
+                      "&name=" + encoded(hostname);
   return with_credentials(curl_options() + kStatusFormat + ' ' + shell_quote(url), credentials);
 }
 
@@ -171,21 +178,73 @@ bool usable_id(const QString& id) {
   return kId.match(id).hasMatch();
 }
 
+namespace {
+
+QString record_url(const QString& zone_id, const QString& record_id) {
+  return kApi + "/zones/" + encoded(zone_id) + "/dns_records/" + encoded(record_id);
+}
+
+// The PATCH of one record with the JSON body the line put in $body. The status follows
+// the reply, so that the agent tells a refusal from CloudFlare's own trouble or its rate
+// limit.
+QString agent_patch(const Credentials& credentials, const QString& zone_id,
+                    const QString& record_id) {
+  const QString patch = curl_options() +
+                        " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\"" +
+                        kStatusFormat + ' ' + shell_quote(record_url(zone_id, record_id));
+  return with_credentials(patch, credentials);
+}
+
+// Only content changes (the edit method sends only what it names), so the record keeps
+// whether Cloudflare proxies it.
+QString agent_body(const QString& variable) {
+  return "printf -v body '{\"content\":\"%s\"}' \"$" + variable + "\"";
+}
+
+// `ipv6_usable ADDRESS`, true only for an address in 2000::/3 (the first group 2000 to
+// 3fff), written in hexadecimal groups with at most one "::": the global unicast addresses
+// the runner finds, and nothing that could leave the JSON string or the record's type.
+QString ipv6_check_function() {
+  return QStringLiteral(
+      "ipv6_usable() { local LC_ALL=C h='[0-9A-Fa-f]' colons=${1//[!:]/}; "
+      "[[ ${#colons} -le 7 && ( $1 =~ ^[23]$h{3}(:$h{1,4}){7}$ || "
+      "$1 =~ ^[23]$h{3}(:$h{1,4}){0,5}::($h{1,4}(:$h{1,4}){0,5})?$ ) ]]; }");
+}
+
+const QString kIpv4Given = QStringLiteral("ipv4_verdict \"${QUORBIT_PUBLIC_ADDRESS-}\"");
+const QString kIpv6Given = QStringLiteral("ipv6_usable \"${QUORBIT_IPV6-}\"");
+
+}  // namespace
+
 QString agent_line(const Credentials& credentials, const QString& zone_id,
                    const QString& record_id) {
-  const QString url = kApi + "/zones/" + encoded(zone_id) + "/dns_records/" + encoded(record_id);
   // The agent runner hands over the address it trusted in QUORBIT_PUBLIC_ADDRESS. It is
   // checked here once more with the same check, so that no request can carry anything but
   // a usable IPv4 address: run without the runner, or after a failed fetch, this line
   // sends nothing at all.
-  const QString check = ipv4_check_function() + "; ipv4_verdict \"${QUORBIT_PUBLIC_ADDRESS-}\"";
-  const QString body = "printf -v body '{\"content\":\"%s\"}' \"$QUORBIT_PUBLIC_ADDRESS\"";
-  // The status follows the reply, so that the agent tells a refusal from CloudFlare's own
-  // trouble or its rate limit.
-  const QString patch = curl_options() +
-                        " -X PATCH -H 'Content-Type: application/json' --data-raw \"$body\"" +
-                        kStatusFormat + ' ' + shell_quote(url);
-  return check + " && " + body + " && " + with_credentials(patch, credentials);
+  const QString check = ipv4_check_function() + "; " + kIpv4Given;
+  return check + " && " + agent_body("QUORBIT_PUBLIC_ADDRESS") + " && " +
+         agent_patch(credentials, zone_id, record_id);
+}
+
+QString agent_line(const Credentials& credentials, const QString& zone_id,
+                   const QString& a_record_id, const QString& aaaa_record_id) {
+  if (aaaa_record_id.isEmpty()) return agent_line(credentials, zone_id, a_record_id);
+  const QString aaaa =
+      agent_body("QUORBIT_IPV6") + " && " + agent_patch(credentials, zone_id, aaaa_record_id);
+  if (a_record_id.isEmpty()) return ipv6_check_function() + "; " + kIpv6Given + " && " + aaaa;
+  // The runner judges the one reply printed by the reply table, so of two replies only the
+  // one that decides is printed: a failed A PATCH is never hidden behind a AAAA success.
+  // The A reply counts as done as the runner would judge it alone: a 2xx status, the
+  // success words and none of the refusal's.
+  const QString a_done =
+      "[[ $a_reply == *' '2[0-9][0-9] && ( $a_reply == *'\"success\":true'* || "
+      "$a_reply == *'\"success\": true'* ) && $a_reply != *'\"success\":false'* && "
+      "$a_reply != *'\"success\": false'* ]]";
+  return ipv4_check_function() + "; " + ipv6_check_function() + "; " + kIpv4Given + " && " +
+         kIpv6Given + " && " + agent_body("QUORBIT_PUBLIC_ADDRESS") + " && { a_reply=$(" +
+         agent_patch(credentials, zone_id, a_record_id) + "); if " + a_done + "; then " + aaaa +
+         "; else printf '%s' \"$a_reply\"; fi; }";
 }
 
 }  // namespace cloudflare

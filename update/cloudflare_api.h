@@ -22,8 +22,11 @@ bool credentials_usable(const Credentials& credentials);
 // came). The credentials reach curl on its standard input (-H @- fed by a here-string),
 // so they never show in a process's command line.
 QString zone_lookup_line(const Credentials& credentials, const QString& root_domain);
+// The address records Quorbit keeps: A (IPv4) and AAAA (IPv6).
+enum class RecordType { A, AAAA };
+QString type_name(RecordType type);
 QString record_lookup_line(const Credentials& credentials, const QString& zone_id,
-                           const QString& hostname);
+                           const QString& hostname, RecordType type = RecordType::A);
 QString record_patch_line(const Credentials& credentials, const QString& zone_id,
                           const QString& record_id, const QString& address);
 
@@ -47,5 +50,15 @@ bool usable_id(const QString& id);
 // without a usable address.
 QString agent_line(const Credentials& credentials, const QString& zone_id,
                    const QString& record_id);
+
+// The agent's line for the records found: the A record's (record id empty: none) as above,
+// the AAAA record's with the stable IPv6 address the runner hands over in QUORBIT_IPV6,
+// sent only when that has the form of a global unicast IPv6 address. With both, the AAAA
+// PATCH goes out only once the A PATCH succeeded, and the line prints the one reply that
+// decides: the A record's when it did not succeed, else the AAAA record's. Nothing is sent
+// unless every address the line needs is usable. With the A record alone, exactly the line
+// above.
+QString agent_line(const Credentials& credentials, const QString& zone_id,
+                   const QString& a_record_id, const QString& aaaa_record_id);
 
 }  // namespace cloudflare

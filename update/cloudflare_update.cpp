@@ -1,17 +1,20 @@
 #include "update/cloudflare_update.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "exec/command_runner.h"
 #include "platform/localized.h"
 #include "probe/address_sources.h"
+#include "probe/ipv6_address.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_api.h"
 
 namespace {
 
 using cloudflare::Credentials;
+using cloudflare::RecordType;
 using cloudflare::Reply;
 
 const char* const kAuthenticationRefused = QT_TRANSLATE_NOOP(
@@ -27,10 +30,18 @@ struct Record {
   bool proxied = false;
 };
 
-// A record found, or the alert that says why not.
+// The zone's id, or the alert that says why there is none.
+struct ZoneSearch {
+  QString zone_id;
+  QString alert;
+};
+
+// A record found, or the alert that says why not. `missing`: Cloudflare answered and holds
+// no such record, which fails this record alone.
 struct Search {
   std::optional<Record> record;
   QString alert;
+  bool missing = false;
 };
 
 QString with_messages(const QString& text, const Reply& reply) {
@@ -100,10 +111,9 @@ std::optional<QString> form_problem(const FormValues& form) {
   return std::nullopt;
 }
 
-QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
+QCoro::Task<ZoneSearch> find_zone(CommandRunner& runner, FormValues form) {
   const Credentials credentials = credentials_of(form);
   const QString root = domain(form.optional);
-  const QString hostname = domain(form.hostname);
 
   const Reply zones = co_await ask(runner, cloudflare::zone_lookup_line(credentials, root));
   if (auto problem =
@@ -132,15 +142,36 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
                        .arg(form.optional.toLower()),
                    zones)};
   if (!cloudflare::usable_id(zone_id)) co_return {{}, unreadable(zones)};
+  co_return {zone_id, {}};
+}
 
-  const Reply records =
-      co_await ask(runner, cloudflare::record_lookup_line(credentials, zone_id, hostname));
+QString missing_record(RecordType type, const QString& hostname) {
+  if (type == RecordType::AAAA)
+    return Quorbit::tr(
+               "Cloudflare has no AAAA record named \"%1\". Create it in the Cloudflare "
+               "dashboard first (any IPv6 address will do); Quorbit only changes records that "
+               "exist.")
+        .arg(hostname.toLower());
+  return Quorbit::tr(
+             "Cloudflare has no A record named \"%1\". Create it in the Cloudflare "
+             "dashboard first (any address will do); Quorbit only changes records that exist.")
+      .arg(hostname.toLower());
+}
+
+// The A record found the same way as the AAAA record: the type in the lookup, and in the
+// answer (https://developers.cloudflare.com/api/resources/dns/subresources/records/methods/list/,
+// result[].type).
+QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form, QString zone_id,
+                                RecordType type) {
+  const QString hostname = domain(form.hostname);
+  const Reply records = co_await ask(
+      runner, cloudflare::record_lookup_line(credentials_of(form), zone_id, hostname, type));
   if (auto problem = refusal(
           records, QT_TRANSLATE_NOOP("Quorbit", "Cloudflare refused to list the DNS records.")))
     co_return {{}, *problem};
   for (const QJsonValue value : records.result.toArray()) {
     const QJsonObject record = value.toObject();
-    if (record.value("type").toString() != "A" ||
+    if (record.value("type").toString() != cloudflare::type_name(type) ||
         domain(record.value("name").toString()) != hostname)
       continue;
     const QString id = record.value("id").toString();
@@ -149,47 +180,133 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form) {
                       record.value("proxied").toBool(false)},
                {}};
   }
-  co_return {{},
-             Quorbit::tr("Cloudflare has no A record named \"%1\". Create it in the Cloudflare "
-                         "dashboard first (any address will do); Quorbit only changes records "
-                         "that exist.")
-                 .arg(form.hostname.toLower())};
+  co_return {{}, missing_record(type, form.hostname), true};
+}
+
+// Cloudflare may write an IPv6 address in another form than ours ("2001:DB8::5" for
+// "2001:db8::5"); as addresses they are the same.
+bool holds(RecordType type, const QString& content, const QString& address) {
+  if (address.isEmpty()) return false;
+  if (type == RecordType::A) return content == address;
+  const QHostAddress held(content);
+  return !held.isNull() && held == QHostAddress(address);
 }
 
 }  // namespace
 
 QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const HostProfile& profile,
-                                                 FormValues form, QString public_address) {
+                                                 FormValues form, QString public_address,
+                                                 QString ipv6) {
   if (auto problem = form_problem(form)) co_return {Light::Red, *problem};
+  const bool keeps_a = form.family != AddressFamily::IPv6;
+  const bool keeps_aaaa = form.family != AddressFamily::IPv4;
   // The address goes into the record as it is; anything but an IPv4 address would break it.
-  if (!usable_public_ipv4(public_address))
+  if (keeps_a && !usable_public_ipv4(public_address))
     co_return {Light::Red,
                Quorbit::tr("No public IPv4 address could be fetched, so nothing was sent to "
                            "Cloudflare. Check the network connection and try again.")};
+  if (keeps_aaaa && !is_global_unicast_ipv6(ipv6))
+    co_return {Light::Red,
+               Quorbit::tr("This computer has no stable global IPv6 address, so nothing was "
+                           "sent to Cloudflare.")};
 
-  const Search search = co_await find_record(runner, form);
-  if (!search.record) co_return {Light::Red, search.alert};
-  const Record& record = *search.record;
+  const ZoneSearch zone = co_await find_zone(runner, form);
+  if (zone.zone_id.isEmpty()) co_return {Light::Red, zone.alert, keeps_a, keeps_aaaa};
+
+  struct Kept {
+    RecordType type;
+    QString address;
+    std::optional<Record> record;
+    QString problem;  // why this record is not kept current; empty when it is
+  };
+  QList<Kept> kept;
+  if (keeps_a) kept << Kept{RecordType::A, public_address, {}, {}};
+  if (keeps_aaaa) kept << Kept{RecordType::AAAA, ipv6, {}, {}};
+  QString a_id;
+  QString aaaa_id;
+  for (Kept& each : kept) {
+    const Search search = co_await find_record(runner, form, zone.zone_id, each.type);
+    // Cloudflare refused or could not answer: the next lookup would fare no better.
+    if (!search.record && !search.missing)
+      co_return {Light::Red, search.alert, keeps_a, keeps_aaaa};
+    each.record = search.record;
+    each.problem = search.alert;
+    if (search.record) (each.type == RecordType::A ? a_id : aaaa_id) = search.record->id;
+  }
+
   const Credentials credentials = credentials_of(form);
-  write_agent_script(profile, cloudflare::agent_line(credentials, record.zone_id, record.id));
-  if (record.content == public_address) co_return {Light::Green, {}};
+  // The agent repeats the PATCH for each record found, and finds the addresses they need.
+  if (!a_id.isEmpty() || !aaaa_id.isEmpty())
+    write_agent_script(
+        profile, agent_script_text(cloudflare::agent_line(credentials, zone.zone_id, a_id, aaaa_id),
+                                   a_id.isEmpty()      ? AddressFamily::IPv6
+                                   : aaaa_id.isEmpty() ? AddressFamily::IPv4
+                                                       : AddressFamily::Both));
 
-  const Reply patched = co_await ask(
-      runner,
-      cloudflare::record_patch_line(credentials, record.zone_id, record.id, public_address));
-  if (auto problem =
-          refusal(patched, QT_TRANSLATE_NOOP("Quorbit", "Cloudflare did not change the A record.")))
-    co_return {Light::Red, *problem};
-  if (patched.result.toObject().value("content").toString() != public_address)
-    co_return {Light::Red, unreadable(patched)};
-  co_return {Light::Green, {}};
+  for (Kept& each : kept) {
+    if (!each.record || holds(each.type, each.record->content, each.address)) continue;
+    const Reply patched =
+        co_await ask(runner, cloudflare::record_patch_line(credentials, each.record->zone_id,
+                                                           each.record->id, each.address));
+    if (auto problem = refusal(
+            patched,
+            each.type == RecordType::A
+                ? QT_TRANSLATE_NOOP("Quorbit", "Cloudflare did not change the A record.")
+                : QT_TRANSLATE_NOOP("Quorbit", "Cloudflare did not change the AAAA record.")))
+      each.problem = *problem;
+    else if (!holds(each.type, patched.result.toObject().value("content").toString(), each.address))
+      each.problem = unreadable(patched);
+  }
+
+  CloudflareOutcome outcome{Light::Green, {}};
+  QStringList problems;
+  for (const Kept& each : kept) {
+    if (each.problem.isEmpty()) continue;
+    (each.type == RecordType::A ? outcome.a_failed : outcome.aaaa_failed) = true;
+    if (!problems.contains(each.problem)) problems << each.problem;
+  }
+  if (problems.isEmpty()) co_return outcome;
+  outcome.light = Light::Red;
+  if (kept.size() == 2 && outcome.a_failed != outcome.aaaa_failed)
+    outcome.alert =
+        (outcome.a_failed
+             ? Quorbit::tr("The AAAA record holds %1 now, but the A record could not be kept "
+                           "current.\n\n%2")
+             : Quorbit::tr("The A record holds %1 now, but the AAAA record could not be kept "
+                           "current.\n\n%2"))
+            .arg(outcome.a_failed ? ipv6 : public_address, problems.first());
+  else
+    outcome.alert = problems.join("\n\n");
+  co_return outcome;
+}
+
+QCoro::Task<ProxiedRecords> cloudflare_proxied_records(CommandRunner& runner, FormValues form,
+                                                       QString public_address, QString ipv6) {
+  ProxiedRecords proxied;
+  if (form_problem(form)) co_return proxied;
+  const ZoneSearch zone = co_await find_zone(runner, form);
+  if (zone.zone_id.isEmpty()) co_return proxied;
+  // https://developers.cloudflare.com/dns/manage-dns-records/reference/proxied-dns-records/ :
+  // for a proxied A, AAAA or CNAME record, DNS queries "resolve to Cloudflare Anycast IPs
+  // instead of their original DNS target".
+  if (form.family != AddressFamily::IPv6) {
+    const Search search = co_await find_record(runner, form, zone.zone_id, RecordType::A);
+    if (search.record && search.record->proxied)
+      proxied.a_holds = holds(RecordType::A, search.record->content, public_address);
+  }
+  if (form.family != AddressFamily::IPv4) {
+    const Search search = co_await find_record(runner, form, zone.zone_id, RecordType::AAAA);
+    if (search.record && search.record->proxied)
+      proxied.aaaa_holds = holds(RecordType::AAAA, search.record->content, ipv6);
+  }
+  co_return proxied;
 }
 
 QCoro::Task<std::optional<Light>> cloudflare_proxied_light(CommandRunner& runner, FormValues form,
                                                            QString public_address) {
-  if (form_problem(form)) co_return std::nullopt;
-  const Search search = co_await find_record(runner, form);
-  if (!search.record || !search.record->proxied) co_return std::nullopt;
-  const bool current = !public_address.isEmpty() && search.record->content == public_address;
-  co_return current ? Light::Green : Light::Red;
+  form.family = AddressFamily::IPv4;
+  const ProxiedRecords proxied =
+      co_await cloudflare_proxied_records(runner, std::move(form), public_address, QString());
+  if (!proxied.a_holds) co_return std::nullopt;
+  co_return *proxied.a_holds ? Light::Green : Light::Red;
 }

@@ -33,19 +33,21 @@ constexpr const char* kNoIpv4ForBoth = QT_TRANSLATE_NOOP(
 QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
                                       FormValues form, UpdateOutcome outcome) {
   const CloudflareOutcome result =
-      co_await cloudflare_update(runner, profile, form, outcome.address);
+      co_await cloudflare_update(runner, profile, form, outcome.address, outcome.ipv6);
   if (runner.stopped()) co_return outcome;
   outcome.requested = true;
   outcome.light = result.light;
   outcome.alert = !result.alert.isEmpty();
   outcome.alert_text = result.alert;
+  outcome.a_record_holds = !result.a_failed;
+  outcome.aaaa_record_holds = !result.aaaa_failed;
   outcome.judgement.verdict =
       outcome.alert ? ReplyJudgement::Verdict::Refusal : ReplyJudgement::Verdict::Success;
   // The agent repeats the PATCH the update found; an accepted one it need not repeat.
   if (!outcome.alert)
     record_update(profile, QDateTime::currentDateTime(), outcome.address,
                   QStringLiteral("\"success\":true"), outcome.judgement.verdict,
-                  QStringLiteral("CloudFlare"));
+                  QStringLiteral("CloudFlare"), outcome.ipv6);
   co_return outcome;
 }
 
@@ -60,14 +62,28 @@ bool needs_password(const QString& provider) {
 }  // namespace
 
 QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily family, QString ipv4,
-                                      QString ipv6, QString hostname) {
+                                      QString ipv6, QString hostname,
+                                      std::optional<FormValues> cloudflare) {
   RecordsHeld held;
-  if (family != AddressFamily::IPv6) {
-    held.a = co_await dns_light(runner, ipv4, hostname) == Light::Green;
+  ProxiedRecords proxied;
+  if (cloudflare) {
+    cloudflare->family = family;
+    proxied = co_await cloudflare_proxied_records(runner, *cloudflare, ipv4, ipv6);
     if (runner.stopped()) co_return held;
   }
-  if (family != AddressFamily::IPv4)
-    held.aaaa = co_await aaaa_light(runner, ipv6, hostname) == Light::Green;
+  if (family != AddressFamily::IPv6) {
+    if (proxied.a_holds)
+      held.a = *proxied.a_holds;
+    else
+      held.a = co_await dns_light(runner, ipv4, hostname) == Light::Green;
+    if (runner.stopped()) co_return held;
+  }
+  if (family != AddressFamily::IPv4) {
+    if (proxied.aaaa_holds)
+      held.aaaa = *proxied.aaaa_holds;
+    else
+      held.aaaa = co_await aaaa_light(runner, ipv6, hostname) == Light::Green;
+  }
   co_return held;
 }
 
@@ -83,15 +99,14 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
   }
   const QString provider = company.value_or(QString());
   // A provider without an IPv6 update keeps its A record only, whatever was stored.
-  const AddressFamily family = updates_ipv6(provider) ? form.family : AddressFamily::IPv4;
+  const AddressFamily family = offers_ipv6(provider) ? form.family : AddressFamily::IPv4;
+  form.family = family;
   if (family != AddressFamily::IPv6) {
     const AddressFetch fetch = co_await fetch_public_address(runner);
     outcome.address_fetch = fetch;
     outcome.address = fetch.address;
     if (runner.stopped()) co_return outcome;
   }
-  if (provider == QLatin1String("CloudFlare"))
-    co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
 
   int curl_exit = 0;
   if (family != AddressFamily::IPv4) {
@@ -106,6 +121,9 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     }
     outcome.ipv6 = *ipv6;
   }
+  // Cloudflare's API takes each record in a request of its own.
+  if (provider == QLatin1String("CloudFlare"))
+    co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
   // An empty IPv4 address in a request that names both would reach the provider as one.
   if (family == AddressFamily::Both && outcome.address.isEmpty()) {
     outcome.alert = true;

@@ -45,12 +45,15 @@ using Ipv6Finder = std::function<std::optional<QString>()>;
 
 // Whether the hostname's A and AAAA records hold the addresses, for the records `family`
 // keeps; a record it does not keep counts as holding. After a stop the rest is not asked.
+// With CloudFlare's form, a record Cloudflare proxies is judged by its content as the API
+// reports it (public DNS shows Cloudflare's own addresses for it), the others by DNS.
 struct RecordsHeld {
   bool a = true;
   bool aaaa = true;
 };
 QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily family, QString ipv4,
-                                      QString ipv6, QString hostname);
+                                      QString ipv6, QString hostname,
+                                      std::optional<FormValues> cloudflare = std::nullopt);
 
 // Runs the fetch, writes and runs the provider's line (when it has one) and judges the
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.

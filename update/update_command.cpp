@@ -135,6 +135,10 @@ bool updates_ipv6(const QString& provider) {
   return !address_requests(provider, QString(), QString(), AddressFamily::IPv6).isEmpty();
 }
 
+bool offers_ipv6(const QString& provider) {
+  return provider == QLatin1String("CloudFlare") || updates_ipv6(provider);
+}
+
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional) {

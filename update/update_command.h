@@ -24,6 +24,9 @@ enum class AddressFamily { IPv4, IPv6, Both };
 
 // Whether the provider documents a way to set its AAAA record through the update line.
 bool updates_ipv6(const QString& provider);
+// Whether Quorbit keeps the provider's AAAA record: through the update line, or for
+// CloudFlare, which has no update line, through its API.
+bool offers_ipv6(const QString& provider);
 
 // The provider's line for the family. IPv4 is exactly the line above. IPv6 and Both carry
 // the addresses explicitly, so the request does not depend on which family curl connects

@@ -103,12 +103,10 @@ void AddressFamilyTests::choices_per_provider_data() {
   const QString none =
       "This provider documents no way to update an IPv6 (AAAA) record, so only the IPv4 "
       "address is kept.";
-  for (const char* company : {"DuckDNS", "Hurricane Electric", "NoIp", "Strato"})
+  for (const char* company : {"CloudFlare", "DuckDNS", "Hurricane Electric", "NoIp", "Strato"})
     QTest::newRow(company) << company << all << "";
   for (const char* company : {"ChangeIP", "DNSMadeEasy", "Dyn", "EasyDNS", "FreeDNS", "Google"})
     QTest::newRow(company) << company << QStringList{"IPv4"} << none;
-  QTest::newRow("CloudFlare") << "CloudFlare" << QStringList{"IPv4"}
-                              << "Quorbit keeps only the A record (IPv4) through CloudFlare's API.";
   QTest::newRow("placeholder") << "Please select" << QStringList{"IPv4"} << "";
 }
 
