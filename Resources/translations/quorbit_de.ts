@@ -777,12 +777,36 @@
         <translation>IPv6 reicht von diesem Computer aus nicht ins Internet (über IPv6 kam nichts zurück); daher wurde nichts gesendet und der AAAA-Eintrag blieb unverändert.</translation>
     </message>
     <message>
-        <source>Quorbit keeps only the A record (IPv4) through CloudFlare&apos;s API.</source>
-        <translation>Quorbit hält über die API von CloudFlare nur den A-Eintrag (IPv4) aktuell.</translation>
-    </message>
-    <message>
         <source>No public IPv4 address came from the address sources, so nothing was sent: the request for both records names both addresses.</source>
         <translation>Von den Adressquellen kam keine öffentliche IPv4-Adresse, daher wurde nichts gesendet: Die Anfrage für beide Einträge nennt beide Adressen.</translation>
+    </message>
+    <message>
+        <source>Cloudflare has no AAAA record named &quot;%1&quot;. Create it in the Cloudflare dashboard first (any IPv6 address will do); Quorbit only changes records that exist.</source>
+        <translation>Cloudflare hat keinen AAAA-Eintrag namens „%1“. Legen Sie ihn zuerst im Cloudflare-Dashboard an (jede IPv6-Adresse genügt); Quorbit ändert nur vorhandene Einträge.</translation>
+    </message>
+    <message>
+        <source>This computer has no stable global IPv6 address, so nothing was sent to Cloudflare.</source>
+        <translation>Dieser Computer hat keine stabile globale IPv6-Adresse, daher wurde nichts an Cloudflare gesendet.</translation>
+    </message>
+    <message>
+        <source>Cloudflare did not change the AAAA record.</source>
+        <translation>Cloudflare hat den AAAA-Eintrag nicht geändert.</translation>
+    </message>
+    <message>
+        <source>The AAAA record holds %1 now, but the A record could not be kept current.
+
+%2</source>
+        <translation>Der AAAA-Eintrag enthält jetzt %1, aber der A-Eintrag konnte nicht aktuell gehalten werden.
+
+%2</translation>
+    </message>
+    <message>
+        <source>The A record holds %1 now, but the AAAA record could not be kept current.
+
+%2</source>
+        <translation>Der A-Eintrag enthält jetzt %1, aber der AAAA-Eintrag konnte nicht aktuell gehalten werden.
+
+%2</translation>
     </message>
 </context>
 <context>
