@@ -28,7 +28,7 @@ LocalProvider::Response failure(int status, int code, const QString& message) {
 
 QJsonObject record_json(const ApiRecord& record) {
   return {{"id", record.id},           {"zone_id", record.zone_id},
-          {"name", record.name},       {"type", "A"},
+          {"name", record.name},       {"type", record.type},
           {"content", record.content}, {"proxiable", true},
           {"proxied", record.proxied}, {"ttl", 1}};
 }
@@ -71,7 +71,7 @@ std::optional<LocalProvider::Response> CloudflareStandIn::answer(
     if (path.size() == 5 && request.method == "GET") {
       QJsonArray result;
       for (const ApiRecord& record : records)
-        if (record.zone_id == zone_id && query.queryItemValue("type") == "A" &&
+        if (record.zone_id == zone_id && query.queryItemValue("type") == record.type &&
             record.name == query.queryItemValue("name"))
           result << record_json(record);
       return success(result);
@@ -81,8 +81,15 @@ std::optional<LocalProvider::Response> CloudflareStandIn::answer(
       if (refuse_patch) response = failure(403, 10000, "Authentication error");
       for (ApiRecord& record : records) {
         if (response || record.zone_id != zone_id || record.id != path[5]) continue;
+        if (record.type == refuse_patch_of) {
+          response = failure(400, 9006, "Content for " + record.type + " record is invalid.");
+          continue;
+        }
+        // An edit changes only the fields it names.
         const QJsonObject change = QJsonDocument::fromJson(request.body).object();
         if (change.contains("content")) record.content = change.value("content").toString();
+        if (change.contains("proxied")) record.proxied = change.value("proxied").toBool();
+        if (change.contains("type")) record.type = change.value("type").toString();
         response = success(record_json(record));
       }
       if (!response) response = failure(404, 81044, "Record does not exist.");

@@ -1,5 +1,5 @@
-// A stand-in for Cloudflare's v4 API on the local HTTPS provider: zones, A records, the
-// credentials it accepts, and the requests it saw (decoded).
+// A stand-in for Cloudflare's v4 API on the local HTTPS provider: zones, A and AAAA
+// records, the credentials it accepts, and the requests it saw (decoded).
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +17,7 @@ struct ApiRecord {
   QString name;
   QString content;
   bool proxied = false;
+  QString type = QStringLiteral("A");
 };
 
 class CloudflareStandIn {
@@ -34,6 +35,8 @@ class CloudflareStandIn {
   QList<ApiRecord> records;
   // The token may read but not edit DNS.
   bool refuse_patch = false;
+  // A PATCH of a record of this type is refused as invalid content ("" for none).
+  QString refuse_patch_of;
   // Cloudflare's edge answers every request with a plain error page of this status.
   int outage = 0;
   // Leaves a PATCH unanswered until the test calls answer_held_patch().
@@ -45,6 +48,7 @@ class CloudflareStandIn {
   std::optional<LocalProvider::Response> answer(const LocalProvider::Request& request);
   // Answers a held PATCH with what it would have answered at once.
   bool answer_held_patch(LocalProvider& provider);
+  bool holding_patch() const { return held_.has_value(); }
 
  private:
   std::optional<LocalProvider::Response> held_;

@@ -2,6 +2,7 @@
 // HTTPS from this process: what the API receives, the light, the alert, and that no
 // secret ever shows in a process's command line.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include "update/cloudflare_update.h"
 
 Q_DECLARE_METATYPE(FormValues)
+Q_DECLARE_METATYPE(AddressFamily)
 
 namespace {
 
@@ -36,12 +38,26 @@ const QString kPatch = QStringLiteral(
     "PATCH /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/"
     "372e67954025e0ba6aaa6d586b9e0b61 {\"content\":\"203.0.113.7\"}");
 
+// The AAAA record beside the A record, and the machine's stable IPv6 address.
+const QString kAaaaRecordId = QStringLiteral("9d4b1c7e2a6f3b8c0d5e1f2a3b4c5d6e");
+const QString kStableIpv6 = QStringLiteral("2001:db8:0:1::5");
+const QString kAaaaRecords = QStringLiteral(
+    "GET /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records"
+    "?type=AAAA&name=home.example.org");
+const QString kAaaaPatch = QStringLiteral(
+    "PATCH /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/"
+    "9d4b1c7e2a6f3b8c0d5e1f2a3b4c5d6e {\"content\":\"2001:db8:0:1::5\"}");
+
 const QString kAuthenticationRefused = QStringLiteral(
     "Cloudflare refused the credentials. Leave the e-mail address empty to use an API token "
     "with the permissions Zone Read and DNS Edit, or enter the account's e-mail address "
     "together with its global API key.");
 
 FormValues token_form() { return {"home.example.org", "", kToken, "example.org"}; }
+
+FormValues token_form(AddressFamily family) {
+  return {"home.example.org", "", kToken, "example.org", family};
+}
 
 }  // namespace
 
@@ -57,12 +73,18 @@ class CloudflareTest : public QObject {
 
   void update_data();
   void update();
+  void update_keeps_the_chosen_records_data();
+  void update_keeps_the_chosen_records();
   void proxied_record_light_data();
   void proxied_record_light();
+  void records_held_follow_proxied_records_data();
+  void records_held_follow_proxied_records();
   void update_keeps_the_key_off_every_command_line();
 
   void agent_script_patches_the_record_data();
   void agent_script_patches_the_record();
+  void agent_script_patches_the_chosen_records_data();
+  void agent_script_patches_the_chosen_records();
 
   void ids_data();
   void ids();
@@ -76,7 +98,8 @@ class CloudflareTest : public QObject {
   void reply_that_is_not_plain_json_is_no_success();
 
  private:
-  CloudflareOutcome run_update(const FormValues& form, const QString& public_address);
+  CloudflareOutcome run_update(const FormValues& form, const QString& public_address,
+                               const QString& ipv6 = QString());
 
   QTemporaryDir work_;
   QString script_;
@@ -107,11 +130,11 @@ void CloudflareTest::init() {
   QFile::remove(script_);
 }
 
-CloudflareOutcome CloudflareTest::run_update(const FormValues& form,
-                                             const QString& public_address) {
+CloudflareOutcome CloudflareTest::run_update(const FormValues& form, const QString& public_address,
+                                             const QString& ipv6) {
   CapturingRunner runner;
   const HostProfile profile = HostProfile::current();
-  return QCoro::waitFor(cloudflare_update(runner, profile, form, public_address));
+  return QCoro::waitFor(cloudflare_update(runner, profile, form, public_address, ipv6));
 }
 
 void CloudflareTest::update_data() {
@@ -247,6 +270,153 @@ void CloudflareTest::update() {
         "/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/372e67954025e0ba6aaa6d586b9e0b61"));
 }
 
+void CloudflareTest::update_keeps_the_chosen_records_data() {
+  QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<QString>("ipv6");       // the stable IPv6 address handed over
+  QTest::addColumn<QString>("a_held");     // what the A record holds before, "" for no record
+  QTest::addColumn<QString>("aaaa_held");  // the same for the AAAA record
+  QTest::addColumn<bool>("proxied");       // both records are proxied
+  QTest::addColumn<QString>("refused");    // the type whose PATCH Cloudflare refuses
+  QTest::addColumn<QStringList>("seen");   // the requests the API receives, decoded
+  QTest::addColumn<QString>("alert");
+  QTest::addColumn<QString>("a_after");  // what the records hold afterwards
+  QTest::addColumn<QString>("aaaa_after");
+  QTest::addColumn<QString>("script");  // the agent script's first line; "-": none written
+
+  using F = AddressFamily;
+  const QString old_a = QStringLiteral("198.51.100.1");
+  const QString old_aaaa = QStringLiteral("2001:db8:0:1::99");
+  const QString a = QString::fromLatin1(kPublicAddress);
+  const QString aaaa = kStableIpv6;
+  // The first line the agent script starts with for the A record alone: the line itself.
+  const QString a_line = QStringLiteral("ipv4_verdict() {");
+  const QString no_aaaa =
+      "Cloudflare has no AAAA record named \"home.example.org\". Create it in the Cloudflare "
+      "dashboard first (any IPv6 address will do); Quorbit only changes records that exist.";
+  const QString no_a =
+      "Cloudflare has no A record named \"home.example.org\". Create it in the Cloudflare "
+      "dashboard first (any address will do); Quorbit only changes records that exist.";
+
+  QTest::newRow("IPv4: the AAAA record is not asked for")
+      << F::IPv4 << "" << old_a << old_aaaa << false << "" << QStringList{kZones, kRecords, kPatch}
+      << "" << a << old_aaaa << a_line;
+  QTest::newRow("IPv6: the AAAA record alone")
+      << F::IPv6 << aaaa << old_a << old_aaaa << false << ""
+      << QStringList{kZones, kAaaaRecords, kAaaaPatch} << "" << old_a << aaaa
+      << "# addresses: ipv6";
+  QTest::newRow("IPv6: a proxied AAAA record stays proxied")
+      << F::IPv6 << aaaa << old_a << old_aaaa << true << ""
+      << QStringList{kZones, kAaaaRecords, kAaaaPatch} << "" << old_a << aaaa
+      << "# addresses: ipv6";
+  QTest::newRow("IPv6: the address in another spelling is no change")
+      << F::IPv6 << aaaa << old_a << "2001:DB8:0:1:0:0:0:5" << false << ""
+      << QStringList{kZones, kAaaaRecords} << "" << old_a << "2001:DB8:0:1:0:0:0:5"
+      << "# addresses: ipv6";
+  QTest::newRow("IPv6: no AAAA record, none is created")
+      << F::IPv6 << aaaa << old_a << "" << false << "" << QStringList{kZones, kAaaaRecords}
+      << no_aaaa << old_a << ""
+      << "-";
+  QTest::newRow("IPv6: no usable IPv6 address, nothing is sent")
+      << F::IPv6 << "fe80::1" << old_a << old_aaaa << false << "" << QStringList{}
+      << "This computer has no stable global IPv6 address, so nothing was sent to Cloudflare."
+      << old_a << old_aaaa << "-";
+  QTest::newRow("both: both records")
+      << F::Both << aaaa << old_a << old_aaaa << false << ""
+      << QStringList{kZones, kRecords, kAaaaRecords, kPatch, kAaaaPatch} << "" << a << aaaa
+      << "# addresses: both";
+  QTest::newRow("both: both proxied")
+      << F::Both << aaaa << old_a << old_aaaa << true << ""
+      << QStringList{kZones, kRecords, kAaaaRecords, kPatch, kAaaaPatch} << "" << a << aaaa
+      << "# addresses: both";
+  QTest::newRow("both: the A record current, the AAAA record not")
+      << F::Both << aaaa << a << old_aaaa << false << ""
+      << QStringList{kZones, kRecords, kAaaaRecords, kAaaaPatch} << "" << a << aaaa
+      << "# addresses: both";
+  QTest::newRow("both: no AAAA record, the A record is kept")
+      << F::Both << aaaa << old_a << "" << false << ""
+      << QStringList{kZones, kRecords, kAaaaRecords, kPatch}
+      << "The A record holds 203.0.113.7 now, but the AAAA record could not be kept "
+         "current.\n\n" +
+             no_aaaa
+      << a << "" << a_line;
+  QTest::newRow("both: no A record, the AAAA record is kept")
+      << F::Both << aaaa << "" << old_aaaa << false << ""
+      << QStringList{kZones, kRecords, kAaaaRecords, kAaaaPatch}
+      << "The AAAA record holds 2001:db8:0:1::5 now, but the A record could not be kept "
+         "current.\n\n" +
+             no_a
+      << "" << aaaa << "# addresses: ipv6";
+  QTest::newRow("both: neither record")
+      << F::Both << aaaa << ""
+      << "" << false << "" << QStringList{kZones, kRecords, kAaaaRecords} << no_a + "\n\n" + no_aaaa
+      << ""
+      << ""
+      << "-";
+  QTest::newRow("both: the AAAA record's PATCH refused")
+      << F::Both << aaaa << old_a << old_aaaa << false << "AAAA"
+      << QStringList{kZones, kRecords, kAaaaRecords, kPatch, kAaaaPatch}
+      << "The A record holds 203.0.113.7 now, but the AAAA record could not be kept "
+         "current.\n\nCloudflare did not change the AAAA record.\n\nCloudflare says: Content "
+         "for AAAA record is invalid."
+      << a << old_aaaa << "# addresses: both";
+  QTest::newRow("both: the A record's PATCH refused")
+      << F::Both << aaaa << old_a << old_aaaa << false << "A"
+      << QStringList{kZones, kRecords, kAaaaRecords, kPatch, kAaaaPatch}
+      << "The AAAA record holds 2001:db8:0:1::5 now, but the A record could not be kept "
+         "current.\n\nCloudflare did not change the A record.\n\nCloudflare says: Content "
+         "for A record is invalid."
+      << old_a << aaaa << "# addresses: both";
+  QTest::newRow("both: no usable IPv6 address, nothing is sent")
+      << F::Both << "" << old_a << old_aaaa << false << "" << QStringList{}
+      << "This computer has no stable global IPv6 address, so nothing was sent to Cloudflare."
+      << old_a << old_aaaa << "-";
+}
+
+// With IPv6 or both chosen, the AAAA record is found and changed exactly as the A record:
+// by its type, never created, only its content sent; each record fails on its own.
+void CloudflareTest::update_keeps_the_chosen_records() {
+  QFETCH(AddressFamily, family);
+  QFETCH(QString, ipv6);
+  QFETCH(QString, a_held);
+  QFETCH(QString, aaaa_held);
+  QFETCH(bool, proxied);
+  QFETCH(QString, refused);
+  QFETCH(QStringList, seen);
+  QFETCH(QString, alert);
+  QFETCH(QString, a_after);
+  QFETCH(QString, aaaa_after);
+  QFETCH(QString, script);
+  api_.records.clear();
+  if (!a_held.isEmpty())
+    api_.records << ApiRecord{kZoneId, kRecordId, "home.example.org", a_held, proxied, "A"};
+  if (!aaaa_held.isEmpty())
+    api_.records << ApiRecord{kZoneId,   kAaaaRecordId, "home.example.org",
+                              aaaa_held, proxied,       "AAAA"};
+  api_.refuse_patch_of = refused;
+
+  const CloudflareOutcome outcome =
+      run_update(token_form(family), QString::fromLatin1(kPublicAddress), ipv6);
+
+  QCOMPARE(api_.seen, seen);
+  QCOMPARE(outcome.alert, alert);
+  QCOMPARE(outcome.light, alert.isEmpty() ? Light::Green : Light::Red);
+  QStringList held;
+  for (const ApiRecord& record : api_.records) {
+    held << record.type + ' ' + record.content;
+    QCOMPARE(record.proxied, proxied);
+  }
+  QStringList expected;
+  if (!a_after.isEmpty()) expected << "A " + a_after;
+  if (!aaaa_after.isEmpty()) expected << "AAAA " + aaaa_after;
+  QCOMPARE(held, expected);
+  if (script == "-") {
+    QVERIFY(!QFile::exists(script_));
+  } else {
+    const QByteArray text = test_env::read_file(script_);
+    QVERIFY2(text.startsWith(script.toUtf8()), text.constData());
+  }
+}
+
 void CloudflareTest::proxied_record_light_data() {
   QTest::addColumn<FormValues>("form");
   QTest::addColumn<QString>("record_content");
@@ -280,6 +450,85 @@ void CloudflareTest::proxied_record_light() {
   const QString name = !shown ? "" : *shown == Light::Green ? "green" : "red";
   QCOMPARE(name, light);
   QVERIFY(!api_.seen.join('\n').contains("PATCH"));
+}
+
+void CloudflareTest::records_held_follow_proxied_records_data() {
+  QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<QString>("a_held");  // the A record's content, "" for no record
+  QTest::addColumn<bool>("a_proxied");
+  QTest::addColumn<QString>("aaaa_held");
+  QTest::addColumn<bool>("aaaa_proxied");
+  QTest::addColumn<QByteArray>("dns");    // what public DNS answers for the hostname
+  QTest::addColumn<QStringList>("seen");  // the requests the API receives, decoded
+  QTest::addColumn<bool>("a_holds");
+  QTest::addColumn<bool>("aaaa_holds");
+
+  using F = AddressFamily;
+  const QString a = QString::fromLatin1(kPublicAddress);
+  const QString aaaa = kStableIpv6;
+  const QString stale = QStringLiteral("2001:db8:0:1::99");
+  // For a proxied record public DNS shows Cloudflare's own addresses.
+  const QByteArray edge =
+      "home.example.org\t104.16.132.229\nhome.example.org\t2606:4700::6810:84e5\n";
+  const QByteArray direct = "home.example.org\t203.0.113.7\nhome.example.org\t2001:db8:0:1::5\n";
+
+  QTest::newRow("both proxied, both current")
+      << F::Both << a << true << aaaa << true << edge << QStringList{kZones, kRecords, kAaaaRecords}
+      << true << true;
+  QTest::newRow("both proxied, the AAAA record stale")
+      << F::Both << a << true << stale << true << edge
+      << QStringList{kZones, kRecords, kAaaaRecords} << true << false;
+  QTest::newRow("both proxied, the A record stale")
+      << F::Both << "198.51.100.1" << true << aaaa << true << edge
+      << QStringList{kZones, kRecords, kAaaaRecords} << false << true;
+  QTest::newRow("IPv6: a proxied AAAA record, its address in another spelling")
+      << F::IPv6 << a << true << "2001:DB8:0:1:0:0:0:5" << true << edge
+      << QStringList{kZones, kAaaaRecords} << true << true;
+  QTest::newRow("IPv6: a proxied AAAA record, stale")
+      << F::IPv6 << a << true << stale << true << direct << QStringList{kZones, kAaaaRecords}
+      << true << false;
+  // Not proxied: what DNS answers decides, whatever the API says.
+  QTest::newRow("IPv6: the AAAA record not proxied, DNS holds the address")
+      << F::IPv6 << a << false << stale << false << direct << QStringList{kZones, kAaaaRecords}
+      << true << true;
+  QTest::newRow("both: the AAAA record not proxied, DNS shows another address")
+      << F::Both << a << true << aaaa << false << edge
+      << QStringList{kZones, kRecords, kAaaaRecords} << true << false;
+  QTest::newRow("IPv6: no AAAA record, DNS decides")
+      << F::IPv6 << a << true << "" << false << direct << QStringList{kZones, kAaaaRecords} << true
+      << true;
+}
+
+// The DNS light for CloudFlare with IPv6 or both: a proxied record by its content as the API
+// reports it, as for the A record alone; never a PATCH.
+void CloudflareTest::records_held_follow_proxied_records() {
+  QFETCH(AddressFamily, family);
+  QFETCH(QString, a_held);
+  QFETCH(bool, a_proxied);
+  QFETCH(QString, aaaa_held);
+  QFETCH(bool, aaaa_proxied);
+  QFETCH(QByteArray, dns);
+  QFETCH(QStringList, seen);
+  QFETCH(bool, a_holds);
+  QFETCH(bool, aaaa_holds);
+  api_.records.clear();
+  if (!a_held.isEmpty())
+    api_.records << ApiRecord{kZoneId, kRecordId, "home.example.org", a_held, a_proxied, "A"};
+  if (!aaaa_held.isEmpty())
+    api_.records << ApiRecord{kZoneId,   kAaaaRecordId, "home.example.org",
+                              aaaa_held, aaaa_proxied,  "AAAA"};
+  const QString hosts = work_.path() + "/dns-hosts";
+  QVERIFY(test_env::write_file(hosts, dns));
+  EnvironmentChange answers("QUORBIT_STUB_HOSTS", QFile::encodeName(hosts));
+
+  CapturingRunner runner;
+  const RecordsHeld held =
+      QCoro::waitFor(records_held(runner, family, QString::fromLatin1(kPublicAddress), kStableIpv6,
+                                  "home.example.org", token_form(family)));
+
+  QCOMPARE(api_.seen, seen);
+  QCOMPARE(held.a, a_holds);
+  QCOMPARE(held.aaaa, aaaa_holds);
 }
 
 // The window's requests run through the runner; while curl waits for the PATCH, no
@@ -348,6 +597,124 @@ void CloudflareTest::agent_script_patches_the_record() {
   QCOMPARE(api_.records.first().content, QString("203.0.113.7"));
   const QByteArray reply = agent.readAllStandardOutput();
   QVERIFY2(reply.contains("\"success\":true"), reply.constData());
+}
+
+void CloudflareTest::agent_script_patches_the_chosen_records_data() {
+  QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<QString>("ipv4");  // QUORBIT_PUBLIC_ADDRESS; "<unset>": not in the environment
+  QTest::addColumn<QString>("ipv6");  // QUORBIT_IPV6, the same
+  QTest::addColumn<QString>("refused");   // the type whose PATCH Cloudflare refuses
+  QTest::addColumn<QStringList>("seen");  // the requests the API receives, decoded
+  QTest::addColumn<QString>("printed");   // what the printed reply holds; "": nothing printed
+
+  using F = AddressFamily;
+  const QString a = QString::fromLatin1(kPublicAddress);
+  const QString aaaa = kStableIpv6;
+  const QString aaaa_done = QStringLiteral("\"content\":\"2001:db8:0:1::5\"");
+
+  QTest::newRow("IPv6: the address from QUORBIT_IPV6")
+      << F::IPv6 << "<unset>" << aaaa << "" << QStringList{kAaaaPatch} << aaaa_done;
+  QTest::newRow("IPv6: an address written out in full")
+      << F::IPv6 << "<unset>" << "2001:0db8:0000:0001:0000:0000:0000:0005" << ""
+      << QStringList{"PATCH /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/"
+                     "9d4b1c7e2a6f3b8c0d5e1f2a3b4c5d6e "
+                     "{\"content\":\"2001:0db8:0000:0001:0000:0000:0000:0005\"}"}
+      << "\"content\":\"2001:0db8:0000:0001:0000:0000:0000:0005\"";
+  QTest::newRow("IPv6: the PATCH refused")
+      << F::IPv6 << "<unset>" << aaaa << "AAAA" << QStringList{kAaaaPatch}
+      << "Content for AAAA record is invalid.\"}],\"messages\":[],\"result\":null,"
+         "\"success\":false} 400";
+  // Nothing but a global unicast IPv6 address is ever sent.
+  const QList<QPair<const char*, QString>> unusable = {
+      {"unset", "<unset>"},
+      {"empty", ""},
+      {"link-local", "fe80::1"},
+      {"unique-local", "fd12:3456::1"},
+      {"loopback", "::1"},
+      {"unspecified", "::"},
+      {"outside 2000::/3", "4001:db8::1"},
+      {"an IPv4 address", a},
+      {"three colons", "2001:db8:::1"},
+      {"two gaps", "2001:db8::1::2"},
+      {"nine groups", "2001:db8:0:1:0:0:0:0:5"},
+      {"a group of five digits", "2001:db8::12345"},
+      {"a final line feed", aaaa + '\n'},
+      {"a final blank", aaaa + ' '},
+      {"JSON of its own", aaaa + "\",\"proxied\":false,\"x\":\""},
+      {"a command", "2001:db8::1$(touch /tmp/quorbit-never)"},
+  };
+  for (const auto& [name, value] : unusable)
+    QTest::newRow(qPrintable(QString("IPv6, nothing sent: ") + name))
+        << F::IPv6 << a << value << "" << QStringList{} << "";
+
+  QTest::newRow("both: both records")
+      << F::Both << a << aaaa << "" << QStringList{kPatch, kAaaaPatch} << aaaa_done;
+  // The runner judges one reply: the A record's refusal is what it must see.
+  QTest::newRow("both: the A PATCH refused, the AAAA record not sent")
+      << F::Both << a << aaaa << "A" << QStringList{kPatch}
+      << "Content for A record is invalid.\"}],\"messages\":[],\"result\":null,"
+         "\"success\":false} 400";
+  QTest::newRow("both: the AAAA PATCH refused")
+      << F::Both << a << aaaa << "AAAA" << QStringList{kPatch, kAaaaPatch}
+      << "Content for AAAA record is invalid.\"}],\"messages\":[],\"result\":null,"
+         "\"success\":false} 400";
+  QTest::newRow("both: no usable IPv6 address, not even the A record is sent")
+      << F::Both << a << "fe80::1"
+      << "" << QStringList{} << "";
+  QTest::newRow("both: no usable IPv4 address, not even the AAAA record is sent")
+      << F::Both << "192.168.0.9" << aaaa << "" << QStringList{} << "";
+  QTest::newRow("both: IPv4 unset") << F::Both << "<unset>" << aaaa << "" << QStringList{} << "";
+}
+
+// The agent's line for IPv6 or both, run by real bash as the agent runner runs it: each
+// record's PATCH with the address handed over, its content only (a proxied record stays
+// proxied), and the key in no process's command line while curl waits.
+void CloudflareTest::agent_script_patches_the_chosen_records() {
+  QFETCH(AddressFamily, family);
+  QFETCH(QString, ipv4);
+  QFETCH(QString, ipv6);
+  QFETCH(QString, refused);
+  QFETCH(QStringList, seen);
+  QFETCH(QString, printed);
+  api_.records = {{kZoneId, kRecordId, "home.example.org", "198.51.100.1", true, "A"},
+                  {kZoneId, kAaaaRecordId, "home.example.org", "2001:db8:0:1::99", true, "AAAA"}};
+  api_.refuse_patch_of = refused;
+  api_.hold_patch = true;
+  QFile::remove("/tmp/quorbit-never");
+
+  const HostProfile profile = HostProfile::current();
+  const QString a_id = family == AddressFamily::Both ? kRecordId : QString();
+  write_agent_script(
+      profile, agent_script_text(cloudflare::agent_line({"", kToken}, kZoneId, a_id, kAaaaRecordId),
+                                 family));
+  QProcess agent;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("QUORBIT_PUBLIC_ADDRESS");
+  environment.remove("QUORBIT_IPV6");
+  if (ipv4 != "<unset>") environment.insert("QUORBIT_PUBLIC_ADDRESS", ipv4);
+  if (ipv6 != "<unset>") environment.insert("QUORBIT_IPV6", ipv6);
+  agent.setProcessEnvironment(environment);
+  agent.start("/bin/bash", {profile.agent_script_path()});
+  QElapsedTimer clock;
+  clock.start();
+  while (agent.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+    QTest::qWait(20);
+    if (!api_.holding_patch()) continue;
+    const QStringList leaks = test_env::command_lines_holding(kToken.toUtf8());
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
+    QVERIFY(api_.answer_held_patch(*provider_));
+  }
+  QCOMPARE(agent.state(), QProcess::NotRunning);
+
+  QCOMPARE(api_.seen, seen);
+  for (const ApiRecord& record : api_.records) QVERIFY(record.proxied);
+  const QString reply = QString::fromUtf8(agent.readAllStandardOutput());
+  if (printed.isEmpty())
+    QCOMPARE(reply, QString());
+  else
+    QVERIFY2(reply.contains(printed) && reply.endsWith(refused.isEmpty() ? " 200" : " 400"),
+             qPrintable(reply));
+  QVERIFY(!QFile::exists("/tmp/quorbit-never"));
 }
 
 void CloudflareTest::ids_data() {
