@@ -83,6 +83,7 @@ QString sent_line(const QByteArray& address, const QByteArray& reply, const char
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(WindowUpdate)
 Q_DECLARE_METATYPE(HostProfile::Os)
+Q_DECLARE_METATYPE(AddressFamily)
 
 class AgentRunnerTest : public QObject {
   Q_OBJECT
@@ -117,6 +118,8 @@ class AgentRunnerTest : public QObject {
   void stale_runner_is_replaced();
   void keeps_both_records();
   void ipv6_alone_needs_no_ipv4_address();
+  void cloudflare_keeps_the_chosen_records_data();
+  void cloudflare_keeps_the_chosen_records();
   void fingerprint_is_posix_cksum_data();
   void fingerprint_is_posix_cksum();
   void state_text_data();
@@ -1016,6 +1019,116 @@ void AgentRunnerTest::ipv6_alone_needs_no_ipv4_address() {
                                   QByteArray::fromPercentEncoding(request.target));
   QCOMPARE(seen, QStringList({"::1 ifconfig.me /ip",
                               "::1 www.duckdns.org /update?domains=home&token=t0k&ip=" + kStable}));
+}
+
+void AgentRunnerTest::cloudflare_keeps_the_chosen_records_data() {
+  QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<QByteArray>("stable");  // the stable address `ip` lists, "" for none
+  QTest::addColumn<int>("a_status");       // how Cloudflare answers each record's PATCH
+  QTest::addColumn<int>("aaaa_status");
+  QTest::addColumn<QStringList>("sent");  // the PATCHes Cloudflare receives, with their bodies
+  QTest::addColumn<QString>("printed");
+  QTest::addColumn<QString>("next");  // what a run a minute later prints
+
+  const QString a_patch =
+      "PATCH /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/"
+      "372e67954025e0ba6aaa6d586b9e0b59 {\"content\":\"203.0.113.7\"}";
+  const QString aaaa_patch =
+      "PATCH /client/v4/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/"
+      "9d4b1c7e2a6f3b8c0d5e1f2a3b4c5d6e {\"content\":\"2001:db8:0:1::5\"}";
+  const QString refused_a =
+      R"({"success":false,"errors":[{"code":9006,"message":"A: refused"}]} 403)";
+  const QString refused_aaaa =
+      R"({"success":false,"errors":[{"code":9006,"message":"AAAA: refused"}]} 403)";
+  const QString stopped =
+      "not sent: the provider refused the update (reply \"%1\"); update again from Quorbit "
+      "after fixing the credentials\n";
+
+  QTest::newRow("both: both records, then held")
+      << AddressFamily::Both << kStable << 200 << 200 << QStringList{a_patch, aaaa_patch}
+      << "sent for 203.0.113.7 and 2001:db8:0:1::5: the provider replied "
+         "\"{\"success\":true,\"result\":{\"type\":\"AAAA\"}} 200\" (success)\n"
+      << "not sent: the provider already holds 203.0.113.7 and 2001:db8:0:1::5 (accepted 0 h "
+         "ago)\n";
+  QTest::newRow("both: the A record refused, the AAAA record not sent")
+      << AddressFamily::Both << kStable << 403 << 200 << QStringList{a_patch}
+      << "sent for 203.0.113.7 and 2001:db8:0:1::5: the provider replied \"" + refused_a +
+             "\" (refusal)\n"
+      << stopped.arg(refused_a);
+  QTest::newRow("both: the AAAA record refused")
+      << AddressFamily::Both << kStable << 200 << 403 << QStringList{a_patch, aaaa_patch}
+      << "sent for 203.0.113.7 and 2001:db8:0:1::5: the provider replied \"" + refused_aaaa +
+             "\" (refusal)\n"
+      << stopped.arg(refused_aaaa);
+  QTest::newRow("IPv6: the AAAA record alone, then held")
+      << AddressFamily::IPv6 << kStable << 200 << 200 << QStringList{aaaa_patch}
+      << "sent for 2001:db8:0:1::5: the provider replied "
+         "\"{\"success\":true,\"result\":{\"type\":\"AAAA\"}} 200\" (success)\n"
+      << "not sent: the provider already holds 2001:db8:0:1::5 (accepted 0 h ago)\n";
+  QTest::newRow("IPv6: no stable address, nothing sent")
+      << AddressFamily::IPv6 << QByteArray() << 200 << 200 << QStringList{}
+      << "not sent: no stable global IPv6 address on the interface of the default route\n"
+      << "not sent: no stable global IPv6 address on the interface of the default route\n";
+}
+
+// CloudFlare's agent line for IPv6 or both through the generated runner: the stable IPv6
+// address the runner finds (never the temporary one) goes into the AAAA record's PATCH,
+// and the one reply printed decides as for the A record alone.
+void AgentRunnerTest::cloudflare_keeps_the_chosen_records() {
+  if (!provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
+  QFETCH(AddressFamily, family);
+  QFETCH(QByteArray, stable);
+  QFETCH(int, a_status);
+  QFETCH(int, aaaa_status);
+  QFETCH(QStringList, sent);
+  QFETCH(QString, printed);
+  QFETCH(QString, next);
+  const QString folder = work_.path();
+  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
+  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
+  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(stable)));
+  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
+  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
+  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
+  const auto reinstall = qScopeGuard(
+      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const QString a_id =
+      family == AddressFamily::Both ? QStringLiteral("372e67954025e0ba6aaa6d586b9e0b59") : "";
+  QVERIFY(test_env::write_file(
+      profile_.agent_script_path(),
+      agent_script_text(cloudflare::agent_line({"", "t0ken"}, "023e105f4ecef8ad9ca31a8372d0c353",
+                                               a_id, "9d4b1c7e2a6f3b8c0d5e1f2a3b4c5d6e"),
+                        family)
+          .toUtf8()));
+  EnvironmentChange dual_stack("CURL_HOME",
+                               QFile::encodeName(https_fixture::dual_stack_curl_home(folder)));
+  EnvironmentChange ip_output_file("STUB_IP_OUTPUT", QFile::encodeName(folder + "/ip_output"));
+  const auto restore = qScopeGuard([&] { provider_->set_ipv6_address(std::nullopt); });
+  provider_->set_ipv6_address(kTemporary + '\n');
+  provider_->responder = [a_status, aaaa_status](const LocalProvider::Request& request) {
+    const bool aaaa = request.target.endsWith("/9d4b1c7e2a6f3b8c0d5e1f2a3b4c5d6e");
+    const QByteArray type = aaaa ? "AAAA" : "A";
+    if ((aaaa ? aaaa_status : a_status) == 403)
+      return std::optional<LocalProvider::Response>(
+          {403,
+           R"({"success":false,"errors":[{"code":9006,"message":")" + type + R"(: refused"}]})",
+           "application/json"});
+    return std::optional<LocalProvider::Response>(
+        {200, R"({"success":true,"result":{"type":")" + type + R"("}})", "application/json"});
+  };
+
+  QCOMPARE(run_agent(kStart), printed);
+  QStringList patches;
+  for (const LocalProvider::Request& request : provider_->requests)
+    if (request.host == "api.cloudflare.com")
+      patches << QString::fromUtf8(request.method + ' ' + request.target + ' ' + request.body);
+  QCOMPARE(patches, sent);
+  provider_->requests.clear();
+  QCOMPARE(run_agent(kStart + 60), next);
+  for (const LocalProvider::Request& request : provider_->requests)
+    QVERIFY2(request.host != "api.cloudflare.com", request.target.constData());
 }
 
 void AgentRunnerTest::fingerprint_is_posix_cksum_data() {
