@@ -17,9 +17,11 @@
 #include "update/agent_script.h"
 #include "update/cloudflare_api.h"
 #include "update/cloudflare_update.h"
+#include "update/run_record.h"
 
 Q_DECLARE_METATYPE(FormValues)
 Q_DECLARE_METATYPE(AddressFamily)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -75,6 +77,8 @@ class CloudflareTest : public QObject {
   void update();
   void update_keeps_the_chosen_records_data();
   void update_keeps_the_chosen_records();
+  void window_update_finds_the_ipv6_address_first_data();
+  void window_update_finds_the_ipv6_address_first();
   void proxied_record_light_data();
   void proxied_record_light();
   void records_held_follow_proxied_records_data();
@@ -450,6 +454,73 @@ void CloudflareTest::proxied_record_light() {
   const QString name = !shown ? "" : *shown == Light::Green ? "green" : "red";
   QCOMPARE(name, light);
   QVERIFY(!api_.seen.join('\n').contains("PATCH"));
+}
+
+void CloudflareTest::window_update_finds_the_ipv6_address_first_data() {
+  QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<std::optional<QString>>("stable");  // the machine's stable IPv6 address
+  QTest::addColumn<QByteArray>("seen_over_ipv6");      // what the service answers over IPv6
+  QTest::addColumn<QStringList>("seen");               // the requests the API receives
+  QTest::addColumn<QString>("alert");
+  QTest::addColumn<QString>("accepted");  // the record for the agent: "IPV4 IPV6" accepted
+
+  using F = AddressFamily;
+  const QByteArray temporary = "2001:db8:0:1:a1b2:c3d4:e5f6:789\n";
+  const QString unreachable =
+      "IPv6 does not reach the internet from this computer (nothing came back over IPv6), so "
+      "nothing was sent and the AAAA record was left as it is.";
+  QTest::newRow("both") << F::Both << std::optional<QString>(kStableIpv6) << temporary
+                        << QStringList{kZones, kRecords, kAaaaRecords, kPatch, kAaaaPatch} << ""
+                        << "203.0.113.7 2001:db8:0:1::5";
+  QTest::newRow("IPv6") << F::IPv6 << std::optional<QString>(kStableIpv6) << temporary
+                        << QStringList{kZones, kAaaaRecords, kAaaaPatch} << ""
+                        << " 2001:db8:0:1::5";
+  QTest::newRow("IPv4") << F::IPv4 << std::optional<QString>(kStableIpv6) << temporary
+                        << QStringList{kZones, kRecords, kPatch} << ""
+                        << "203.0.113.7 ";
+  QTest::newRow("both, no stable IPv6 address")
+      << F::Both << std::optional<QString>() << temporary << QStringList{}
+      << "This computer has no stable global IPv6 address on the interface of its default IPv6 "
+         "route, so nothing was sent and the AAAA record was left as it is."
+      << "-";
+  QTest::newRow("both, IPv6 does not reach out")
+      << F::Both << std::optional<QString>(kStableIpv6) << QByteArray() << QStringList{}
+      << unreachable << "-";
+  QTest::newRow("IPv6, an IPv4 answer over IPv6")
+      << F::IPv6 << std::optional<QString>(kStableIpv6) << QByteArray("203.0.113.7\n")
+      << QStringList{} << unreachable << "-";
+}
+
+// The whole update from the window: the stable IPv6 address and the confirmation that IPv6
+// reaches out come first, as for every provider; without them Cloudflare hears nothing.
+// An accepted update is recorded with both addresses, so the agent does not repeat it.
+void CloudflareTest::window_update_finds_the_ipv6_address_first() {
+  if (!provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
+  QFETCH(AddressFamily, family);
+  QFETCH(std::optional<QString>, stable);
+  QFETCH(QByteArray, seen_over_ipv6);
+  QFETCH(QStringList, seen);
+  QFETCH(QString, alert);
+  QFETCH(QString, accepted);
+  api_.records << ApiRecord{kZoneId, kAaaaRecordId, "home.example.org", "2001:db8:0:1::99",
+                            false,   "AAAA"};
+  const HostProfile profile = HostProfile::current();
+  QFile::remove(profile.agent_state_path());
+  EnvironmentChange dual_stack(
+      "CURL_HOME", QFile::encodeName(https_fixture::dual_stack_curl_home(work_.path())));
+  const auto restore = qScopeGuard([&] { provider_->set_ipv6_address(std::nullopt); });
+  provider_->set_ipv6_address(seen_over_ipv6);
+
+  CapturingRunner runner;
+  const UpdateOutcome outcome = QCoro::waitFor(perform_update(
+      runner, profile, token_form(family), QString("CloudFlare"), [stable] { return stable; }));
+
+  QCOMPARE(api_.seen, seen);
+  QCOMPARE(outcome.alert_text, alert);
+  QCOMPARE(outcome.light, alert.isEmpty() ? Light::Green : Light::Red);
+  const std::optional<AgentState> state = read_agent_state(profile);
+  QCOMPARE(state ? state->accepted_address + ' ' + state->accepted_ipv6 : QString("-"), accepted);
 }
 
 void CloudflareTest::records_held_follow_proxied_records_data() {
