@@ -158,9 +158,9 @@ QString missing_record(RecordType type, const QString& hostname) {
       .arg(hostname.toLower());
 }
 
-// The A record found the same way as the AAAA record: the type in the lookup, and in the
+// The A and the AAAA record are found alike: by the type in the lookup and again in the
 // answer (https://developers.cloudflare.com/api/resources/dns/subresources/records/methods/list/,
-// result[].type).
+// result[].type), and by the name.
 QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form, QString zone_id,
                                 RecordType type) {
   const QString hostname = domain(form.hostname);

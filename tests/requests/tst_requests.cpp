@@ -236,7 +236,7 @@ void RequestsTest::ipv6_confirmation() {
 }
 
 // Providers whose documentation shows no AAAA update get no IPv6 or both line: the form
-// offers them IPv4 only.
+// offers them IPv4 only. (CloudFlare has no line at all: its API keeps the AAAA record.)
 void RequestsTest::providers_without_ipv6_get_no_line_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<bool>("ipv6");
