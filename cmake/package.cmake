@@ -83,18 +83,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORBIT_AUTHOR} <${QUORBIT_CONTACT}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORBIT_HOMEPAGE}")
-# The libraries come from the binary and the chart module themselves; the tools Quorbit
+# The libraries come from the binary and the modules themselves; the tools Quorbit
 # runs are named here. bash is essential, so only a version says anything: the lines and
 # the agent runner are written for and tested with bash 5. dig lives in bind9-dnsutils
 # since Debian 11; releases before it have it in dnsutils, now only a transitional
 # package. The agent is a timer of the user's systemd (systemctl) and tells the desktop
-# of changes with notify-send (libnotify-bin). What else the runner and the install lines
-# use (sed, mktemp, cksum, timeout, ...) comes with every Debian system.
+# of changes with notify-send (libnotify-bin); the runner reads the machine's IPv6 address
+# with ip (iproute2, "important" but not in every minimal image). What else the runner
+# and the install lines use (sed, mktemp, cksum, timeout, ...) comes with every Debian
+# system.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG images (logos, lights) are read by Qt's SVG plugin, loaded at run time where
 # shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "bash (>= 5.0), curl, bind9-dnsutils | dnsutils, iputils-ping, whois, systemd, libnotify-bin, libqt6svg6")
+    "bash (>= 5.0), curl, bind9-dnsutils | dnsutils, iputils-ping, whois, iproute2, systemd, libnotify-bin, libqt6svg6")
 # Without a Secret Service the app still runs but cannot keep the password; without
 # xdg-open Qt may find no browser for a provider's sign-up page.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, xdg-utils")

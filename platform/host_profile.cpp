@@ -139,6 +139,8 @@ QString HostProfile::applications_folder() const {
   return environment_.home + "/Applications/";
 }
 
+bool HostProfile::secret_store_on_session_bus() const { return os_ == Os::Linux; }
+
 bool HostProfile::move_may_need_privileges() const { return os_ == Os::MacOS; }
 
 QString HostProfile::relaunch_program(const QString& destination) const {

@@ -72,6 +72,10 @@ class HostProfile {
   QString bundle_from_executable_folder(const QString& executable_folder) const;
   QString executable_in_bundle(const QString& bundle_folder) const;
 
+  // Whether the system's secret stores answer on the session bus (the Secret Service and
+  // KWallet on Linux); the macOS keychain needs no bus.
+  bool secret_store_on_session_bus() const;
+
   // Move to Applications.
   QString applications_folder() const;  // with a trailing separator
   bool move_may_need_privileges() const;

@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include "platform/host_profile.h"
+
 namespace {
 
 // QtKeychain answers through a signal. The job lives in the awaiting frame, so nothing is
@@ -39,6 +41,14 @@ QCoro::Task<bool> default_collection_locked() {
   co_return !reply.isError() && reply.value().variant().toBool();
 }
 
+// Every secret store of a Linux desktop answers on the session bus. Without a bus none can
+// answer, and asking QtKeychain would only load libsecret and GLib's GIO, some 2.5 MiB
+// kept for the life of the app, to learn so.
+bool no_store_can_answer() {
+  return HostProfile::current().secret_store_on_session_bus() &&
+         !QDBusConnection::sessionBus().isConnected();
+}
+
 SecureStore* installed_store = nullptr;
 
 }  // namespace
@@ -46,6 +56,7 @@ SecureStore* installed_store = nullptr;
 KeychainStore::KeychainStore(QString service) : service_(std::move(service)) {}
 
 QCoro::Task<SecureStore::Item> KeychainStore::read(QString key) {
+  if (no_store_can_answer()) co_return Item{Status::Unavailable, {}};
   QKeychain::ReadPasswordJob job(service_);
   job.setKey(key);
   co_await run(job);
@@ -62,6 +73,7 @@ QCoro::Task<SecureStore::Item> KeychainStore::read(QString key) {
 }
 
 QCoro::Task<bool> KeychainStore::write(QString key, QString text) {
+  if (no_store_can_answer()) co_return false;
   QKeychain::WritePasswordJob job(service_);
   job.setKey(key);
   job.setTextData(text);

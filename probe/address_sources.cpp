@@ -1,21 +1,24 @@
 #include "probe/address_sources.h"
 
-#include <QNetworkInterface>
-#include <QRegularExpression>
+#include <algorithm>
 #include <QStringList>
 
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
+#include "probe/ip_text.h"
 
 namespace {
 
 // Host names, IPv4 addresses and DNS names as the list may hold them: letters, digits,
 // dots, hyphens and (in service names such as _dns) underscores. Nothing a shell reads.
 bool plain_name(const QString& text) {
-  static const QRegularExpression kName(QStringLiteral("\\A[A-Za-z0-9_.-]{1,253}\\z"));
-  return kName.match(text).hasMatch();
+  if (text.isEmpty() || text.size() > 253) return false;
+  return std::all_of(text.begin(), text.end(), [](QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'.' || c == u'-';
+  });
 }
 
 std::optional<AddressSource> parse_dns(const QString& entry) {
@@ -97,7 +100,7 @@ constexpr VerdictName kVerdictWords[] = {
 };
 
 LocalAddresses& local_addresses() {
-  static LocalAddresses source = [] { return QNetworkInterface::allAddresses(); };
+  static LocalAddresses source = [] { return interface_ipv4_addresses(); };
   return source;
 }
 
@@ -340,10 +343,10 @@ QCoro::Task<AddressFetch> fetch_public_address(CommandRunner& runner) {
 }
 
 bool local_interface_shared() {
-  const QList<QHostAddress> addresses = local_addresses()();
-  return std::any_of(addresses.begin(), addresses.end(), [](const QHostAddress& address) {
-    return address.protocol() == QAbstractSocket::IPv4Protocol &&
-           address.isInSubnet(QHostAddress(QStringLiteral("100.64.0.0")), 10);
+  const QStringList addresses = local_addresses()();
+  return std::any_of(addresses.begin(), addresses.end(), [](const QString& address) {
+    const std::optional<quint32> number = ipv4_number(address);
+    return number && (*number & 0xFFC00000u) == 0x64400000u;  // 100.64.0.0/10
   });
 }
 

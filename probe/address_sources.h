@@ -4,9 +4,9 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -114,7 +114,8 @@ QCoro::Task<AddressFetch> fetch_public_address(CommandRunner& runner);
 // Whether an interface of this machine holds an address of the shared range
 // 100.64.0.0/10, as on a line behind carrier-grade NAT.
 bool local_interface_shared();
-// The addresses local_interface_shared looks at; the network interfaces unless replaced.
+// The IPv4 addresses local_interface_shared looks at, as text; the network interfaces'
+// unless replaced.
 // Returns the previous source, so a test can put it back.
-using LocalAddresses = std::function<QList<QHostAddress>()>;
+using LocalAddresses = std::function<QStringList()>;
 LocalAddresses replace_local_addresses(LocalAddresses source);

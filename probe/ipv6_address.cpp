@@ -1,17 +1,17 @@
 #include "probe/ipv6_address.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include <QLibrary>
+
+#include "build_config.h"
+#include "platform/bundle.h"
+#include "probe/ip_text.h"
 
 bool is_global_unicast_ipv6(const QString& address) {
-  QHostAddress parsed;
-  if (!parsed.setAddress(address) || parsed.protocol() != QAbstractSocket::IPv6Protocol)
-    return false;
-  // A scope ("%eth0") only belongs to link-local and other non-global addresses.
-  if (!parsed.scopeId().isEmpty()) return false;
-  return (parsed.toIPv6Address()[0] & 0xE0) == 0x20;
+  // A scope ("%eth0") only belongs to link-local and other non-global addresses, and
+  // inet_pton refuses it.
+  const std::optional<std::array<unsigned char, 16>> bytes = ipv6_bytes(address);
+  return bytes && ((*bytes)[0] & 0xE0) == 0x20;
 }
 
 // /proc/net/ipv6_route, one route per line (net/ipv6/route.c, rt6_info_seq_show):
@@ -46,30 +46,21 @@ std::optional<QString> stable_ipv6_address(const QList<InterfaceAddress>& addres
     if (route_interface && entry.interface_name != *route_interface) continue;
     if (entry.temporary || entry.deprecated || entry.tentative) continue;
     if (!is_global_unicast_ipv6(entry.address)) continue;
-    return QHostAddress(entry.address).toString();
+    return canonical_ipv6(entry.address);
   }
   return std::nullopt;
 }
 
 QList<InterfaceAddress> system_ipv6_addresses() {
+  using ListAddresses = void (*)(QList<InterfaceAddress>*);
+  // Loaded on first use, kept for the life of the app.
+  static const ListAddresses list = [] {
+    static QLibrary module(Bundle::main().bundle_path() + "/" QUORBIT_MODULE_DIR
+                                                          "/quorbit_interfaces");
+    return reinterpret_cast<ListAddresses>(module.resolve("quorbit_list_ipv6_addresses"));
+  }();
   QList<InterfaceAddress> addresses;
-  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-    const QNetworkInterface::InterfaceFlags flags = interface.flags();
-    if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
-      continue;
-    for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-      if (entry.ip().protocol() != QAbstractSocket::IPv6Protocol) continue;
-      InterfaceAddress address;
-      address.interface_name = interface.name();
-      address.address = entry.ip().toString();
-      address.temporary = entry.isTemporary();
-      // Qt knows no preferred lifetime for permanent addresses; a known one that has
-      // run out is what `ip` calls deprecated.
-      address.deprecated =
-          entry.isLifetimeKnown() && !entry.isPermanent() && entry.preferredLifetime().hasExpired();
-      addresses << address;
-    }
-  }
+  if (list) list(&addresses);
   return addresses;
 }
 

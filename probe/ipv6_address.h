@@ -39,7 +39,8 @@ std::optional<QString> stable_ipv6_address(const QList<InterfaceAddress>& addres
                                            const std::optional<QString>& route_interface);
 
 // What the system reports, through QNetworkInterface: every IPv6 address of every
-// interface that is up and not a loopback.
+// interface that is up and not a loopback. Read by a module of the app's own
+// (quorbit_interfaces); nothing when it cannot be loaded.
 QList<InterfaceAddress> system_ipv6_addresses();
 
 // The machine's stable address by the rules above: from the route table file (Linux's

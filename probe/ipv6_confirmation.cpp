@@ -1,11 +1,13 @@
 #include "probe/ipv6_confirmation.h"
 
-#include <QHostAddress>
+#include <array>
+#include <optional>
 
 #include "build_config.h"
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
+#include "probe/ip_text.h"
 #include "probe/ipv6_address.h"
 
 QString ipv6_confirmation_line() {
@@ -20,17 +22,16 @@ QString aaaa_check_line(const QString& hostname) {
 }
 
 QCoro::Task<Light> aaaa_light(CommandRunner& runner, QString ipv6, QString hostname) {
-  const QHostAddress expected(ipv6);
-  if (hostname.isEmpty() || ipv6.isEmpty() || expected.isNull()) co_return Light::Red;
+  const std::optional<std::array<unsigned char, 16>> expected = ipv6_bytes(ipv6);
+  if (hostname.isEmpty() || !expected) co_return Light::Red;
   const RunResult check = co_await runner.run(aaaa_check_line(hostname), deadlines::network);
   // dig prints one record per line, a CNAME's target before the addresses: the record holds
   // the address when the addresses it answers are that one alone.
-  QList<QHostAddress> answered;
-  for (const QString& line : check.output.split('\n', Qt::SkipEmptyParts)) {
-    const QHostAddress address(line.trimmed());
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) answered << address;
-  }
-  co_return answered == QList<QHostAddress>{expected} ? Light::Green : Light::Red;
+  QList<std::array<unsigned char, 16>> answered;
+  for (const QString& line : check.output.split('\n', Qt::SkipEmptyParts))
+    if (const auto address = ipv6_bytes(line.trimmed())) answered << *address;
+  co_return answered == QList<std::array<unsigned char, 16>>{*expected} ? Light::Green
+                                                                         : Light::Red;
 }
 
 QCoro::Task<bool> confirm_ipv6(CommandRunner& runner) {

@@ -62,7 +62,8 @@ class InstallTest : public QObject {
   void initTestCase();
   void layout();
   void resources_match_the_build_tree();
-  void chart_module_where_the_app_opens_it();
+  void modules_where_the_app_opens_them_data();
+  void modules_where_the_app_opens_them();
   void icons();
   void desktop_entry();
   void metainfo();
@@ -107,12 +108,23 @@ void InstallTest::resources_match_the_build_tree() {
              qPrintable(file));
 }
 
-// The history window opens its chart module by path below the folder it runs from; the
-// install must put the module there, loadable with the libraries it links.
-void InstallTest::chart_module_where_the_app_opens_it() {
-  QLibrary module(root_ + "/" QUORBIT_MODULE_DIR "/quorbit_address_chart");
+// The app opens its modules by path below the folder it runs from; the install must put
+// each there, loadable with the libraries it links.
+void InstallTest::modules_where_the_app_opens_them_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("symbol");
+  QTest::newRow("the history window's chart")
+      << "quorbit_address_chart" << "quorbit_make_address_chart";
+  QTest::newRow("the interfaces' IPv6 addresses")
+      << "quorbit_interfaces" << "quorbit_list_ipv6_addresses";
+}
+
+void InstallTest::modules_where_the_app_opens_them() {
+  QFETCH(QString, name);
+  QFETCH(QString, symbol);
+  QLibrary module(root_ + "/" QUORBIT_MODULE_DIR "/" + name);
   QVERIFY2(module.load(), qPrintable(module.errorString()));
-  QVERIFY(module.resolve("quorbit_make_address_chart"));
+  QVERIFY(module.resolve(symbol.toLatin1().constData()));
 }
 
 void InstallTest::icons() {

@@ -365,7 +365,7 @@ void MainWindowTests::address_note() {
   QFETCH(QString, note);
   QFETCH(QString, light);
   const LocalAddresses none =
-      replace_local_addresses([interface] { return QList<QHostAddress>{QHostAddress(interface)}; });
+      replace_local_addresses([interface] { return QStringList{interface}; });
   const auto restore = qScopeGuard([none] { replace_local_addresses(none); });
   // A hostname to check: without one the light says that nothing was checked.
   Defaults::standard().set_string(keys::hostname, "home.example.org");

@@ -9,6 +9,7 @@
 #include "exec/shell_quote.h"
 #include "https_fixture.h"
 #include "probe/address_sources.h"
+#include "probe/ip_text.h"
 #include "test_env.h"
 #include "update/cloudflare_api.h"
 
@@ -440,16 +441,22 @@ void AddressSourcesTest::agent_line_sends_only_a_usable_address() {
 
 void AddressSourcesTest::local_interfaces() {
   const LocalAddresses real = replace_local_addresses([] {
-    return QList<QHostAddress>{QHostAddress("127.0.0.1"), QHostAddress("192.168.1.5")};
+    return QStringList{"127.0.0.1", "192.168.1.5"};
   });
   QVERIFY(!local_interface_shared());
   replace_local_addresses([] {
-    return QList<QHostAddress>{QHostAddress("127.0.0.1"), QHostAddress("100.72.14.3")};
+    return QStringList{"127.0.0.1", "100.72.14.3"};
   });
   QVERIFY(local_interface_shared());
-  replace_local_addresses([] { return QList<QHostAddress>{QHostAddress("100.128.0.1")}; });
+  // The edges of 100.64.0.0/10.
+  replace_local_addresses([] { return QStringList{"100.63.255.255", "100.128.0.1"}; });
   QVERIFY(!local_interface_shared());
+  replace_local_addresses([] { return QStringList{"100.127.255.254"}; });
+  QVERIFY(local_interface_shared());
   replace_local_addresses(real);
+  // The machine's own list, read with getifaddrs, holds the loopback address.
+  QVERIFY2(interface_ipv4_addresses().contains("127.0.0.1"),
+           qPrintable(interface_ipv4_addresses().join(' ')));
 }
 
 QTEST_GUILESS_MAIN(AddressSourcesTest)

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "probe/ip_text.h"
 #include "probe/ipv6_address.h"
 #include "test_env.h"
 
@@ -108,6 +109,10 @@ class Ipv6AddressTest : public QObject {
   void global_unicast_data();
   void global_unicast();
   void a_missing_route_table_leaves_every_interface();
+
+  void written_forms_data();
+  void written_forms();
+  void system_list_matches_ip();
 
  private:
   static void address_table();
@@ -277,6 +282,9 @@ void Ipv6AddressTest::global_unicast_data() {
   QTest::newRow("IPv4-mapped") << "::ffff:203.0.113.7" << false;
   QTest::newRow("IPv4") << "203.0.113.7" << false;
   QTest::newRow("not an address") << "2001:db8::1; reboot" << false;
+  QTest::newRow("upper case") << "2001:DB8::1" << true;
+  QTest::newRow("blank around it") << " 2001:db8::1" << false;
+  QTest::newRow("a NUL inside") << QString::fromLatin1("2001:db8::1\0::2", 15) << false;
 }
 
 void Ipv6AddressTest::global_unicast() {
@@ -296,6 +304,59 @@ void Ipv6AddressTest::a_missing_route_table_leaves_every_interface() {
   QCOMPARE(machine_stable_ipv6_address(entries, table), std::nullopt);
   QVERIFY(test_env::write_file(table, default_route_line("en1", "00000001")));
   QCOMPARE(machine_stable_ipv6_address(entries, table), std::optional<QString>("2001:db8::b:2"));
+}
+
+// An address as `ip` prints it (RFC 5952), the form a AAAA record is compared in.
+void Ipv6AddressTest::written_forms_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("ipv6");  // "" when not an IPv6 address
+  QTest::addColumn<qint64>("ipv4");   // -1 when not an IPv4 address
+  QTest::newRow("zeros compressed, lower case") << "2001:DB8:0:0:0:0:0:5" << "2001:db8::5" << -1LL;
+  QTest::newRow("the longest run compressed")
+      << "2001:db8:0:0:1:0:0:0" << "2001:db8:0:0:1::" << -1LL;
+  QTest::newRow("one zero group stays") << "2001:db8:0:1:1:1:1:1" << "2001:db8:0:1:1:1:1:1"
+                                        << -1LL;
+  QTest::newRow("leading zeros dropped") << "2001:0db8::0001" << "2001:db8::1" << -1LL;
+  QTest::newRow("scoped") << "fe80::1%eth0" << "" << -1LL;
+  QTest::newRow("IPv4") << "100.64.0.1" << "" << 0x64400001LL;
+  QTest::newRow("IPv4, highest") << "255.255.255.255" << "" << 0xFFFFFFFFLL;
+  QTest::newRow("IPv4, three parts") << "100.64.1" << "" << -1LL;
+  QTest::newRow("IPv4, a part too large") << "256.1.1.1" << "" << -1LL;
+  QTest::newRow("IPv4, leading zero") << "010.1.1.1" << "" << -1LL;
+  QTest::newRow("IPv4, a NUL inside") << QString::fromLatin1("1.2.3.4\0x", 9) << "" << -1LL;
+  QTest::newRow("IPv4, not Latin-1") << QString::fromUtf8("1.2.3.\u0664") << "" << -1LL;
+  QTest::newRow("empty") << "" << "" << -1LL;
+}
+
+void Ipv6AddressTest::written_forms() {
+  QFETCH(QString, text);
+  QFETCH(QString, ipv6);
+  QFETCH(qint64, ipv4);
+  QCOMPARE(canonical_ipv6(text), ipv6.isEmpty() ? std::nullopt : std::optional<QString>(ipv6));
+  QCOMPARE(ipv4_number(text),
+           ipv4 < 0 ? std::nullopt : std::optional<quint32>(static_cast<quint32>(ipv4)));
+}
+
+// The window reads the interfaces through a module it loads at run time (the app starts
+// without QtNetwork): it loads from the build tree and lists what `ip` lists, the scope of
+// a link-local address aside.
+void Ipv6AddressTest::system_list_matches_ip() {
+  QProcess ip;
+  ip.start(QStringLiteral("ip"), {"-6", "-o", "addr", "show", "up"});
+  QVERIFY2(ip.waitForFinished() && ip.exitCode() == 0, "ip -6 -o addr show up failed");
+  QStringList expected;
+  for (const QByteArray& line : ip.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() < 4 || words[2] != "inet6" || words[1] == "lo") continue;
+    expected << QString::fromUtf8(words[1] + ' ' + words[3].left(words[3].indexOf('/')));
+  }
+  QStringList listed;
+  for (const InterfaceAddress& entry : system_ipv6_addresses())
+    listed << entry.interface_name + ' ' + entry.address.section('%', 0, 0);
+  expected.sort();
+  listed.sort();
+  QCOMPARE(listed, expected);
+  QVERIFY(test_env::read_file("/proc/self/maps").contains("quorbit_interfaces"));
 }
 
 QTEST_GUILESS_MAIN(Ipv6AddressTest)

@@ -266,11 +266,17 @@ void SettingsStoreTest::keychain_without_secret_service_gives_up_quickly() {
   QElapsedTimer timer;
   timer.start();
   const SecureStore::Item item = QCoro::waitFor(store.read(keys::password));
-  QVERIFY(item.status != SecureStore::Status::Found);
+  QCOMPARE(item.status, SecureStore::Status::Unavailable);
   QVERIFY(item.text.isEmpty());
   QVERIFY(!QCoro::waitFor(store.write(keys::password, "secret")));
-  QVERIFY(QCoro::waitFor(store.read(keys::password)).status != SecureStore::Status::Found);
+  QCOMPARE(QCoro::waitFor(store.read(keys::password)).status, SecureStore::Status::Unavailable);
   QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+  // With no session bus nothing could answer: the secret store's libraries were not loaded
+  // just to learn that.
+  const QByteArray maps = test_env::read_file("/proc/self/maps");
+  QVERIFY(!maps.isEmpty());
+  QVERIFY2(!maps.contains("libsecret-1.so"), "libsecret was loaded");
+  QVERIFY2(!maps.contains("libgio-2.0.so"), "GIO was loaded");
 
   // Through the settings functions: the plain copy is kept, the text still comes back.
   Defaults::standard().set_string(keys::password, "plain");

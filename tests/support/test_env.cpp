@@ -43,7 +43,7 @@ QString isolate() {
       qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root + "/no-bus").toUtf8());
     // The machine's own interfaces (a VPN in 100.64.0.0/10, say) say nothing about the
     // line a test plays; a suite that plays a shared line says so.
-    replace_local_addresses([] { return QList<QHostAddress>{}; });
+    replace_local_addresses([] { return QStringList{}; });
   }
   return folder->path();
 }
