@@ -1,5 +1,6 @@
 // Not a test: how long Quorbit takes to its first frame, and how much memory it holds by
-// then, beside a bare Qt window with a five-field form, measured side by side in one run.
+// then and at its peak in the first three seconds (once the work after the first frame has
+// run), beside a bare Qt window with a five-field form, measured side by side in one run.
 // Both are the real programs (build/bin/quorbit and first_frame_bare), started as a person
 // starts them, each with the first-frame probe preloaded; the time runs from just before
 // the fork to the moment the display server has the first frame. With DISPLAY set (for
@@ -30,9 +31,12 @@ long long monotonic_nanoseconds() {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+constexpr int kSettleMilliseconds = 3000;
+
 struct Sample {
   double milliseconds = 0;
-  long kibibytes = 0;
+  long kibibytes = 0;          // peak at the first frame
+  long settled_kibibytes = 0;  // peak in the first seconds
 };
 
 // One fresh process of the program, up to its first frame.
@@ -43,14 +47,19 @@ bool sample(const QString& program, const QProcessEnvironment& environment, Samp
   child.setStandardErrorFile(QProcess::nullDevice());
   const long long forked = monotonic_nanoseconds();
   child.start(program, {});
+  bool framed = false;
   while (child.waitForReadyRead(20000)) {
     while (child.canReadLine()) {
       const QList<QByteArray> words = child.readLine().trimmed().split(' ');
-      if (words.size() != 3 || words[0] != "frame") continue;
-      result->milliseconds = (words[1].toLongLong() - forked) / 1e6;
-      result->kibibytes = words[2].toLong();
-      child.waitForFinished(5000);
-      return true;
+      if (words.size() == 3 && words[0] == "frame") {
+        result->milliseconds = (words[1].toLongLong() - forked) / 1e6;
+        result->kibibytes = words[2].toLong();
+        framed = true;
+      } else if (framed && words.size() == 2 && words[0] == "settled") {
+        result->settled_kibibytes = words[1].toLong();
+        child.waitForFinished(5000);
+        return true;
+      }
     }
   }
   std::fprintf(stderr, "%s showed no frame\n", qPrintable(program));
@@ -89,9 +98,13 @@ int main(int argc, char* argv[]) {
   environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
   environment.insert("XDG_STATE_HOME", home.path() + "/state");
   environment.insert("XDG_RUNTIME_DIR", home.path());
-  environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
+  // QUORBIT_KEEP_BUS=1 keeps the session bus, to measure as on a desktop whose keyring
+  // answers (for instance a private one, as the keyring tests start).
+  if (environment.value("QUORBIT_KEEP_BUS") != "1")
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
   environment.insert("PATH", QUORBIT_FIXTURES_BIN ":" + environment.value("PATH"));
   environment.insert("LD_PRELOAD", QUORBIT_FIRST_FRAME_PROBE);
+  environment.insert("QUORBIT_PROBE_SETTLE_MS", QString::number(kSettleMilliseconds));
   const bool on_display = environment.contains("DISPLAY");
   if (!on_display) environment.insert("QT_QPA_PLATFORM", "offscreen");
   // No offer to move the app, as for everyone who answered it once.
@@ -106,7 +119,7 @@ int main(int argc, char* argv[]) {
   const QString bare = QStringLiteral(QUORBIT_FIRST_FRAME_BARE);
   const QString quorbit = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORBIT_APP);
   QList<double> bare_times, app_times;
-  QList<long> bare_memory, app_memory;
+  QList<long> bare_memory, app_memory, bare_settled, app_settled;
   Sample result;
   // Warms up the file cache.
   if (!sample(bare, environment, &result) || !sample(quorbit, environment, &result)) return 1;
@@ -114,12 +127,15 @@ int main(int argc, char* argv[]) {
     if (!sample(bare, environment, &result)) return 1;
     bare_times << result.milliseconds;
     bare_memory << result.kibibytes;
+    bare_settled << result.settled_kibibytes;
     if (!sample(quorbit, environment, &result)) return 1;
     app_times << result.milliseconds;
     app_memory << result.kibibytes;
+    app_settled << result.settled_kibibytes;
   }
   const double time_ratio = median(app_times) / median(bare_times);
   const double memory_ratio = double(median(app_memory)) / double(median(bare_memory));
+  const double settled_ratio = double(median(app_settled)) / double(median(bare_settled));
   const auto [bare_fastest, bare_slowest] = spread(bare_times);
   const auto [app_fastest, app_slowest] = spread(app_times);
   std::printf(
@@ -135,5 +151,12 @@ int main(int argc, char* argv[]) {
       "peak memory at that frame: bare window %.1f MiB, Quorbit %.1f MiB, ratio %.2f "
       "(limit %.1f)\n",
       median(bare_memory) / 1024.0, median(app_memory) / 1024.0, memory_ratio, kMemoryLimit);
-  return time_ratio <= kTimeLimit && memory_ratio <= kMemoryLimit ? 0 : 1;
+  std::printf(
+      "peak memory in the first %d s: bare window %.1f MiB, Quorbit %.1f MiB, ratio %.2f "
+      "(limit %.1f)\n",
+      kSettleMilliseconds / 1000, median(bare_settled) / 1024.0, median(app_settled) / 1024.0,
+      settled_ratio, kMemoryLimit);
+  return time_ratio <= kTimeLimit && memory_ratio <= kMemoryLimit && settled_ratio <= kMemoryLimit
+             ? 0
+             : 1;
 }

@@ -53,7 +53,15 @@ class FirstFrame : public QObject {
       std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     std::printf("frame %lld %ld\n", monotonic_nanoseconds(), peak_kibibytes());
     std::fflush(stdout);
-    std::_Exit(0);
+    // Asked for, the program runs on for a while (its work after the first frame: the
+    // secret store, the status checks) and the peak is reported once more.
+    const int settle = qEnvironmentVariableIntValue("QUORBIT_PROBE_SETTLE_MS");
+    if (settle <= 0) std::_Exit(0);
+    QTimer::singleShot(settle, qApp, [] {
+      std::printf("settled %ld\n", peak_kibibytes());
+      std::fflush(stdout);
+      std::_Exit(0);
+    });
   }
   bool seen_ = false;
 };
