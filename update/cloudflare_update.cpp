@@ -1,12 +1,12 @@
 #include "update/cloudflare_update.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "exec/command_runner.h"
 #include "platform/localized.h"
 #include "probe/address_sources.h"
+#include "probe/ip_text.h"
 #include "probe/ipv6_address.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_api.h"
@@ -188,8 +188,8 @@ QCoro::Task<Search> find_record(CommandRunner& runner, FormValues form, QString 
 bool holds(RecordType type, const QString& content, const QString& address) {
   if (address.isEmpty()) return false;
   if (type == RecordType::A) return content == address;
-  const QHostAddress held(content);
-  return !held.isNull() && held == QHostAddress(address);
+  const auto held = ipv6_bytes(content);
+  return held && held == ipv6_bytes(address);
 }
 
 }  // namespace
