@@ -7,6 +7,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
 
 #include "platform/host_profile.h"
 
@@ -79,6 +82,99 @@ QCoro::Task<bool> KeychainStore::write(QString key, QString text) {
   job.setTextData(text);
   co_await run(job);
   co_return job.error() == QKeychain::NoError;
+}
+
+namespace {
+
+// The helper's answers: a word on the first line, for a read that found the item the text
+// after it.
+constexpr char kFound[] = "found\n";
+constexpr char kNotFound[] = "not-found\n";
+constexpr char kLocked[] = "locked\n";
+constexpr char kWritten[] = "written\n";
+
+// A request: "read" or "write", the service and the key each on a line of their own, and
+// for a write the text, which may hold line feeds, up to the end.
+QByteArray request(const char* action, const QString& service, const QString& key,
+                   const QString& text = {}) {
+  return QByteArray(action) + '\n' + service.toUtf8() + '\n' + key.toUtf8() + '\n' + text.toUtf8();
+}
+
+}  // namespace
+
+KeychainHelperStore::KeychainHelperStore(QString program, QString service)
+    : program_(std::move(program)), service_(std::move(service)) {}
+
+QCoro::Task<QByteArray> KeychainHelperStore::ask(QByteArray request) {
+  QProcess helper;
+  helper.setProgram(program_);
+  helper.setArguments({QString::fromLatin1(kKeychainHelperOption)});
+  helper.setStandardErrorFile(QProcess::nullDevice());
+  helper.start();
+  // Starting is a fork and an exec; the wait ends as soon as the program runs.
+  if (!helper.waitForStarted()) co_return {};
+  helper.write(request);
+  helper.closeWriteChannel();
+  // An unlock prompt may keep the helper for as long as the person takes, as the store
+  // would keep this process.
+  if (helper.state() != QProcess::NotRunning) co_await qCoro(&helper, &QProcess::finished);
+  if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) co_return {};
+  co_return helper.readAllStandardOutput();
+}
+
+QCoro::Task<SecureStore::Item> KeychainHelperStore::read(QString key) {
+  const QByteArray answer = co_await ask(request("read", service_, key));
+  if (answer.startsWith(kFound))
+    co_return Item{Status::Found, QString::fromUtf8(answer.mid(qstrlen(kFound)))};
+  if (answer == kNotFound) co_return Item{Status::NotFound, {}};
+  if (answer == kLocked) co_return Item{Status::Locked, {}};
+  co_return Item{Status::Unavailable, {}};
+}
+
+QCoro::Task<bool> KeychainHelperStore::write(QString key, QString text) {
+  co_return co_await ask(request("write", service_, key, text)) == kWritten;
+}
+
+int run_keychain_helper() {
+  QFile input;
+  if (!input.open(stdin, QIODevice::ReadOnly)) return 1;
+  const QByteArray whole = input.readAll();
+  const qsizetype first = whole.indexOf('\n');
+  const qsizetype second = first < 0 ? -1 : whole.indexOf('\n', first + 1);
+  const qsizetype third = second < 0 ? -1 : whole.indexOf('\n', second + 1);
+  if (third < 0) return 2;
+  const QByteArray action = whole.left(first);
+  const QString service = QString::fromUtf8(whole.mid(first + 1, second - first - 1));
+  const QString key = QString::fromUtf8(whole.mid(second + 1, third - second - 1));
+  KeychainStore store(service);
+  QByteArray answer;
+  if (action == "read") {
+    const SecureStore::Item item = QCoro::waitFor(store.read(key));
+    switch (item.status) {
+      case SecureStore::Status::Found:
+        answer = kFound + item.text.toUtf8();
+        break;
+      case SecureStore::Status::NotFound:
+        answer = kNotFound;
+        break;
+      case SecureStore::Status::Locked:
+        answer = kLocked;
+        break;
+      case SecureStore::Status::Unavailable:
+        answer = "unavailable\n";
+        break;
+    }
+  } else if (action == "write") {
+    const QString text = QString::fromUtf8(whole.mid(third + 1));
+    answer = QCoro::waitFor(store.write(key, text)) ? kWritten : "refused\n";
+  } else {
+    return 2;
+  }
+  return std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout) ==
+                     size_t(answer.size()) &&
+                 std::fflush(stdout) == 0
+             ? 0
+             : 1;
 }
 
 MemorySecureStore::MemorySecureStore() { prompt_.setSingleShot(true); }

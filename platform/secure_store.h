@@ -38,6 +38,27 @@ class KeychainStore : public SecureStore {
   QString service_;
 };
 
+// The app's store: KeychainStore run in a short-lived helper, the app's own executable
+// started with kKeychainHelperOption. The Secret Service client (libsecret with GLib's
+// GIO, some 2.5 MiB) then lives only as long as one read or write, never in the window's
+// process. Request and answer travel through the helper's standard input and output.
+class KeychainHelperStore : public SecureStore {
+ public:
+  KeychainHelperStore(QString program, QString service);
+  QCoro::Task<Item> read(QString key) override;
+  QCoro::Task<bool> write(QString key, QString text) override;
+
+ private:
+  QCoro::Task<QByteArray> ask(QByteArray request);
+  QString program_;
+  QString service_;
+};
+
+inline constexpr char kKeychainHelperOption[] = "--keychain-helper";
+// The helper's side: reads one request from standard input, answers it through
+// KeychainStore on standard output, and returns the exit status.
+int run_keychain_helper();
+
 // For tests: keeps items in memory and can play an unreachable store, or a locked one
 // whose unlock prompt is still open (`locked`: reads and writes wait until unlock()).
 class MemorySecureStore : public SecureStore {

@@ -1,7 +1,7 @@
 #include "probe/address_sources.h"
 
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 #include "build_config.h"
 #include "exec/command_runner.h"

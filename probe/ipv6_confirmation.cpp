@@ -30,8 +30,7 @@ QCoro::Task<Light> aaaa_light(CommandRunner& runner, QString ipv6, QString hostn
   QList<std::array<unsigned char, 16>> answered;
   for (const QString& line : check.output.split('\n', Qt::SkipEmptyParts))
     if (const auto address = ipv6_bytes(line.trimmed())) answered << *address;
-  co_return answered == QList<std::array<unsigned char, 16>>{*expected} ? Light::Green
-                                                                         : Light::Red;
+  co_return answered == QList<std::array<unsigned char, 16>>{*expected} ? Light::Green : Light::Red;
 }
 
 QCoro::Task<bool> confirm_ipv6(CommandRunner& runner) {

@@ -444,9 +444,7 @@ void AddressSourcesTest::local_interfaces() {
     return QStringList{"127.0.0.1", "192.168.1.5"};
   });
   QVERIFY(!local_interface_shared());
-  replace_local_addresses([] {
-    return QStringList{"127.0.0.1", "100.72.14.3"};
-  });
+  replace_local_addresses([] { return QStringList{"127.0.0.1", "100.72.14.3"}; });
   QVERIFY(local_interface_shared());
   // The edges of 100.64.0.0/10.
   replace_local_addresses([] { return QStringList{"100.63.255.255", "100.128.0.1"}; });

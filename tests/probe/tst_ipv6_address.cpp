@@ -311,21 +311,30 @@ void Ipv6AddressTest::written_forms_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("ipv6");  // "" when not an IPv6 address
   QTest::addColumn<qint64>("ipv4");   // -1 when not an IPv4 address
-  QTest::newRow("zeros compressed, lower case") << "2001:DB8:0:0:0:0:0:5" << "2001:db8::5" << -1LL;
-  QTest::newRow("the longest run compressed")
-      << "2001:db8:0:0:1:0:0:0" << "2001:db8:0:0:1::" << -1LL;
-  QTest::newRow("one zero group stays") << "2001:db8:0:1:1:1:1:1" << "2001:db8:0:1:1:1:1:1"
-                                        << -1LL;
-  QTest::newRow("leading zeros dropped") << "2001:0db8::0001" << "2001:db8::1" << -1LL;
-  QTest::newRow("scoped") << "fe80::1%eth0" << "" << -1LL;
-  QTest::newRow("IPv4") << "100.64.0.1" << "" << 0x64400001LL;
-  QTest::newRow("IPv4, highest") << "255.255.255.255" << "" << 0xFFFFFFFFLL;
-  QTest::newRow("IPv4, three parts") << "100.64.1" << "" << -1LL;
-  QTest::newRow("IPv4, a part too large") << "256.1.1.1" << "" << -1LL;
-  QTest::newRow("IPv4, leading zero") << "010.1.1.1" << "" << -1LL;
+  QTest::newRow("zeros compressed, lower case") << "2001:DB8:0:0:0:0:0:5"
+                                                << "2001:db8::5" << -1LL;
+  QTest::newRow("the longest run compressed") << "2001:db8:0:0:1:0:0:0"
+                                              << "2001:db8:0:0:1::" << -1LL;
+  QTest::newRow("one zero group stays") << "2001:db8:0:1:1:1:1:1"
+                                        << "2001:db8:0:1:1:1:1:1" << -1LL;
+  QTest::newRow("leading zeros dropped") << "2001:0db8::0001"
+                                         << "2001:db8::1" << -1LL;
+  QTest::newRow("scoped") << "fe80::1%eth0"
+                          << "" << -1LL;
+  QTest::newRow("IPv4") << "100.64.0.1"
+                        << "" << 0x64400001LL;
+  QTest::newRow("IPv4, highest") << "255.255.255.255"
+                                 << "" << 0xFFFFFFFFLL;
+  QTest::newRow("IPv4, three parts") << "100.64.1"
+                                     << "" << -1LL;
+  QTest::newRow("IPv4, a part too large") << "256.1.1.1"
+                                          << "" << -1LL;
+  QTest::newRow("IPv4, leading zero") << "010.1.1.1"
+                                      << "" << -1LL;
   QTest::newRow("IPv4, a NUL inside") << QString::fromLatin1("1.2.3.4\0x", 9) << "" << -1LL;
   QTest::newRow("IPv4, not Latin-1") << QString::fromUtf8("1.2.3.\u0664") << "" << -1LL;
-  QTest::newRow("empty") << "" << "" << -1LL;
+  QTest::newRow("empty") << ""
+                         << "" << -1LL;
 }
 
 void Ipv6AddressTest::written_forms() {

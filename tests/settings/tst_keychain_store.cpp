@@ -1,5 +1,6 @@
 // The password through a real Secret Service: a private gnome-keyring on a private bus
 // (see with_private_keyring.sh). The settings file must never hold the password.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -52,6 +53,9 @@ class KeychainStoreTest : public QObject {
   void written_password_reads_back();
   void replaced_password_reads_back();
   void settings_file_never_holds_the_password();
+  void helper_and_window_share_items_data();
+  void helper_and_window_share_items();
+  void window_process_never_loads_the_secret_store_client();
   // Last: the keyring stays locked afterwards.
   void locked_keyring_is_told_from_a_missing_item();
 };
@@ -150,6 +154,86 @@ void KeychainStoreTest::locked_keyring_is_told_from_a_missing_item() {
   // Another service name has no item in the locked keyring either way: locked is locked.
   KeychainStore other(kService + ".other");
   QCOMPARE(QCoro::waitFor(other.read(keys::password)).status, SecureStore::Status::Locked);
+  // And through the app's helper.
+  KeychainHelperStore helper(QStringLiteral(QUORBIT_APP), kService);
+  QCOMPARE(QCoro::waitFor(helper.read(keys::password)).status, SecureStore::Status::Locked);
+}
+
+// The app reaches the store through a copy of itself (quorbit --keychain-helper): what one
+// side writes, the other reads, whatever the text holds.
+void KeychainStoreTest::helper_and_window_share_items_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("helper_writes");
+  QTest::newRow("line feeds inside and at the end, helper writes")
+      << QStringLiteral("line one\nline two\n") << true;
+  QTest::newRow("line feeds inside and at the end, helper reads")
+      << QStringLiteral("\nline one\nline two\n\n") << false;
+  QTest::newRow("quotes and signs, helper writes") << kFirst << true;
+  QTest::newRow("beyond the BMP, helper reads") << kSecond << false;
+  QTest::newRow("a status word as the text, helper reads")
+      << QStringLiteral("not-found\n") << false;
+}
+
+void KeychainStoreTest::helper_and_window_share_items() {
+  QFETCH(QString, text);
+  QFETCH(bool, helper_writes);
+  KeychainHelperStore helper(QStringLiteral(QUORBIT_APP), kService);
+  KeychainStore direct(kService);
+  SecureStore& writer = helper_writes ? static_cast<SecureStore&>(helper) : direct;
+  SecureStore& reader = helper_writes ? static_cast<SecureStore&>(direct) : helper;
+  QVERIFY(QCoro::waitFor(writer.write(keys::password, text)));
+  const SecureStore::Item item = QCoro::waitFor(reader.read(keys::password));
+  QCOMPARE(item.status, SecureStore::Status::Found);
+  QCOMPARE(item.text, text);
+  QCOMPARE(QCoro::waitFor(helper.read(QStringLiteral("no-such-key"))).status,
+           SecureStore::Status::NotFound);
+  // A helper that cannot be started is an unreachable store, not "no password".
+  KeychainHelperStore missing(test_env::home() + "/no/such/program", kService);
+  QCOMPARE(QCoro::waitFor(missing.read(keys::password)).status, SecureStore::Status::Unavailable);
+  QVERIFY(!QCoro::waitFor(missing.write(keys::password, text)));
+}
+
+// The real app, started as a person starts it, reads the stored password at launch through
+// the helper: its own process never maps libsecret or GIO.
+void KeychainStoreTest::window_process_never_loads_the_secret_store_client() {
+  KeychainStore direct(kService);
+  QVERIFY(QCoro::waitFor(direct.write(keys::password, kFirst)));
+  QProcess app;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("PATH", QUORBIT_FIXTURES_BIN ":" + environment.value("PATH"));
+  app.setProcessEnvironment(environment);
+  app.setStandardOutputFile(QProcess::nullDevice());
+  app.setStandardErrorFile(QProcess::nullDevice());
+  app.start(QStringLiteral(QUORBIT_APP), {});
+  QVERIFY(app.waitForStarted());
+  const QString app_pid = QString::number(app.processId());
+  // The helper is the app's child with the option as its one argument; wait until it has
+  // come and gone, then look at what the app's process maps.
+  bool helper_seen = false;
+  bool helper_gone = false;
+  QElapsedTimer waited;
+  waited.start();
+  while (!helper_gone && waited.elapsed() < 15000) {
+    bool running = false;
+    for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+      const QByteArray command = test_env::read_file("/proc/" + pid + "/cmdline");
+      const QByteArray status = test_env::read_file("/proc/" + pid + "/status");
+      if (command == QByteArray(QUORBIT_APP) + '\0' + "--keychain-helper" + '\0' &&
+          status.contains("\nPPid:\t" + app_pid.toLatin1() + '\n'))
+        running = true;
+    }
+    helper_seen = helper_seen || running;
+    helper_gone = helper_seen && !running;
+    QTest::qWait(20);
+  }
+  const QByteArray maps = test_env::read_file("/proc/" + app_pid + "/maps");
+  app.kill();
+  app.waitForFinished();
+  QVERIFY2(helper_seen && helper_gone, "the app started no helper that ended");
+  QVERIFY(maps.contains("libQt6Widgets"));
+  QVERIFY2(!maps.contains("libsecret-1.so"), "the window's process loaded libsecret");
+  QVERIFY2(!maps.contains("libgio-2.0.so"), "the window's process loaded GIO");
 }
 
 QTEST_GUILESS_MAIN(KeychainStoreTest)
