@@ -325,3 +325,15 @@ ReplyJudgement judge_reply(const QString& provider, const QString& reply) {
   judgement.verdict = ReplyJudgement::Verdict::Neither;
   return judgement;
 }
+
+qsizetype deciding_judgement(const QList<ReplyJudgement>& judgements) {
+  using Verdict = ReplyJudgement::Verdict;
+  // Heavier first: a refusal must stop the agent even beside a success, and the provider's
+  // trouble must make it wait.
+  constexpr std::array<Verdict, 4> kWeight{Verdict::Refusal, Verdict::RetryLater, Verdict::Neither,
+                                           Verdict::NoAnswer};
+  for (const Verdict verdict : kWeight)
+    for (qsizetype i = 0; i < judgements.size(); ++i)
+      if (judgements[i].verdict == verdict) return i;
+  return judgements.isEmpty() ? -1 : 0;
+}

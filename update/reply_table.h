@@ -2,6 +2,7 @@
 // background agent judge replies by.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <span>
 
@@ -59,6 +60,13 @@ std::span<const ReplyStatus> reply_statuses(const QString& provider);
 // any of the provider's words is Neither; an unknown provider has no words, so any reply
 // of it is Neither.
 ReplyJudgement judge_reply(const QString& provider, const QString& reply);
+
+// For an update that sends one request per record, each reply judged on its own: which of
+// the judgements is the update's. It succeeded only when every request did; otherwise the
+// judgement that weighs most decides, a refusal before the provider's trouble, before a
+// reply without any of the words, before no answer; among equals the earlier request's.
+// 0 when all succeeded (or there is only one); -1 for none.
+qsizetype deciding_judgement(const QList<ReplyJudgement>& judgements);
 
 // Whether `word` occurs in `text` as a whole word, as defined above.
 bool holds_whole_word(const QString& text, const QString& word);

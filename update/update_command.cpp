@@ -149,18 +149,35 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
   return line_for(*row, *request, login, password);
 }
 
-std::optional<QString> update_command(const QString& provider, const QString& hostname,
-                                      const QString& login, const QString& password,
-                                      const QString& optional, AddressFamily family) {
-  if (family == AddressFamily::IPv4)
-    return update_command(provider, hostname, login, password, optional);
+std::optional<QStringList> update_requests(const QString& provider, const QString& hostname,
+                                           const QString& login, const QString& password,
+                                           const QString& optional, AddressFamily family) {
+  if (family == AddressFamily::IPv4) {
+    const std::optional<QString> line =
+        update_command(provider, hostname, login, password, optional);
+    if (!line) return std::nullopt;
+    return QStringList{*line};
+  }
   const Provider* row = find_provider(provider);
   if (!row || !row->update_host) return std::nullopt;
   const QList<Request> requests = address_requests(provider, hostname, password, family);
   if (requests.isEmpty()) return std::nullopt;
   QStringList lines;
   for (const Request& request : requests) lines << line_for(*row, request, login, password);
-  return lines.join(QStringLiteral("; echo; "));
+  return lines;
+}
+
+std::optional<QString> update_command(const QString& provider, const QString& hostname,
+                                      const QString& login, const QString& password,
+                                      const QString& optional, AddressFamily family) {
+  if (family == AddressFamily::IPv4)
+    return update_command(provider, hostname, login, password, optional);
+  const std::optional<QStringList> lines =
+      update_requests(provider, hostname, login, password, optional, family);
+  if (!lines) return std::nullopt;
+  // The separator goes out whatever the request before it printed, so the reader always
+  // finds as many replies as there were requests, an empty one among them.
+  return lines->join(QStringLiteral("; printf '\\036'; "));
 }
 
 QString with_addresses(const QString& line, const QString& ipv4, const QString& ipv6) {

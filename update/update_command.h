@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "probe/curl_options.h"
@@ -34,11 +35,23 @@ bool offers_ipv6(const QString& provider);
 // shell variables QUORBIT_IPV4 and QUORBIT_IPV6, of which only address characters (digits,
 // "." and for IPv6 hexadecimal letters and ":") are used, so that the agent script stays
 // right when an address changes. A provider that takes one request per record gets them
-// joined by "; echo; ", so their replies stay on lines of their own. nullopt for a provider
-// without an update command, or without an IPv6 update when IPv6 or Both is asked for.
+// joined by "; printf '\036'; ", so that their replies reach the reader parted by the byte
+// kReplySeparator. nullopt for a provider without an update command, or without an IPv6
+// update when IPv6 or Both is asked for.
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional, AddressFamily family);
+
+// The same requests one line each, in the order the joined line sends them: for a
+// provider that takes one request per record and both records, the A record's request,
+// then the AAAA record's. Each reply is judged on its own.
+std::optional<QStringList> update_requests(const QString& provider, const QString& hostname,
+                                           const QString& login, const QString& password,
+                                           const QString& optional, AddressFamily family);
+
+// What parts the replies of a line with one request per record: ASCII's record separator,
+// a control character that no provider's reply holds.
+inline constexpr char kReplySeparator = '\x1e';
 
 // The line as the window runs it: the addresses set for it first, each quoted.
 QString with_addresses(const QString& line, const QString& ipv4, const QString& ipv6);

@@ -201,7 +201,8 @@ void UpdateCommandTest::line_text() {
 }
 
 // With IPv6 the addresses come from the shell variables when the line runs, stripped to
-// address characters; with one request per record, the requests' replies stay apart.
+// address characters; with one request per record, a record separator (036) parts the
+// requests' replies.
 void UpdateCommandTest::address_line_text_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<int>("family");
@@ -219,7 +220,7 @@ void UpdateCommandTest::address_line_text_data() {
       << "Hurricane Electric" << int(AddressFamily::Both)
       << "curl " + options +
              "'url = \"https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=pw"
-             "&myip='\"${QUORBIT_IPV4//[!0123456789.]/}\"'\"'; echo; curl " +
+             "&myip='\"${QUORBIT_IPV4//[!0123456789.]/}\"'\"'; printf '\\036'; curl " +
              options +
              "'url = \"https://dyn.dns.he.net/nic/update?hostname=home.example.org&password=pw"
              "&myip='\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'\"'";
