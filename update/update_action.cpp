@@ -87,6 +87,53 @@ QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily famil
   co_return held;
 }
 
+namespace {
+
+// Both records, one request each (A first): a record is current when its reply says so,
+// or, for a reply the table cannot judge, when DNS shows its address; a refusal or the
+// provider's trouble fails it whatever DNS shows. The alert says which record failed.
+QCoro::Task<UpdateOutcome> each_record(CommandRunner& runner, QString provider, QString hostname,
+                                       UpdateOutcome outcome, QList<ReplyJudgement> judgements,
+                                       QList<int> curl_exits) {
+  using Verdict = ReplyJudgement::Verdict;
+  const auto undecided = [](const ReplyJudgement& judgement) {
+    return judgement.verdict == Verdict::Neither || judgement.verdict == Verdict::NoAnswer;
+  };
+  const bool a_open = undecided(judgements[0]);
+  const bool aaaa_open = undecided(judgements[1]);
+  bool a = judgements[0].verdict == Verdict::Success;
+  bool aaaa = judgements[1].verdict == Verdict::Success;
+  if (a_open || aaaa_open) {
+    const AddressFamily asked = a_open && aaaa_open ? AddressFamily::Both
+                                : a_open            ? AddressFamily::IPv4
+                                                    : AddressFamily::IPv6;
+    const RecordsHeld held =
+        co_await records_held(runner, asked, outcome.address, outcome.ipv6, hostname);
+    if (runner.stopped()) co_return outcome;
+    if (a_open) a = held.a;
+    if (aaaa_open) aaaa = held.aaaa;
+  }
+  outcome.a_record_holds = a;
+  outcome.aaaa_record_holds = aaaa;
+  outcome.light = a && aaaa ? Light::Green : Light::Red;
+  outcome.alert = !(a && aaaa);
+  if (!outcome.alert) co_return outcome;
+  const QString a_text = failure_text(provider, judgements[0], in_language, curl_exits[0]);
+  const QString aaaa_text = failure_text(provider, judgements[1], in_language, curl_exits[1]);
+  if (a != aaaa)
+    outcome.alert_text =
+        (a ? Quorbit::tr("The A record holds %1 now, but the AAAA record could not be kept "
+                         "current.\n\n%2")
+           : Quorbit::tr("The AAAA record holds %1 now, but the A record could not be kept "
+                         "current.\n\n%2"))
+            .arg(a ? outcome.address : outcome.ipv6, a ? aaaa_text : a_text);
+  else
+    outcome.alert_text = a_text == aaaa_text ? a_text : a_text + "\n\n" + aaaa_text;
+  co_return outcome;
+}
+
+}  // namespace
+
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company,
                                           Ipv6Finder find_ipv6) {
@@ -134,22 +181,42 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
   if (const std::optional<QString> line = update_command(provider, form.hostname, form.login,
                                                          form.password, form.optional, family)) {
     write_agent_script(profile, agent_script_text(*line, family));
-    // IPv4 alone runs the line as it always did: the provider takes the connection's address.
-    // (A named line, not a temporary in the co_await: GCC 12 ends such temporaries early.)
-    const QString run_line = family == AddressFamily::IPv4
-                                 ? *line
-                                 : with_addresses(*line, outcome.address, outcome.ipv6);
-    const RunResult request = co_await runner.run(run_line, deadlines::network);
-    if (request.end == RunEnd::Stopped) co_return outcome;
+    // One request per record runs as requests of their own, so that each reply and each
+    // curl status is judged alone; the agent parts the joined line's replies alike.
+    const QStringList requests = family == AddressFamily::IPv4
+                                     ? QStringList{*line}
+                                     : update_requests(provider, form.hostname, form.login,
+                                                       form.password, form.optional, family)
+                                           .value_or(QStringList{*line});
+    QList<ReplyJudgement> judgements;
+    QList<int> curl_exits;
+    QStringList replies;
+    for (const QString& each : requests) {
+      // IPv4 alone runs the line as it always did: the provider takes the connection's
+      // address. (A named line, not a temporary in the co_await: GCC 12 ends such
+      // temporaries early.)
+      const QString run_line = family == AddressFamily::IPv4
+                                   ? each
+                                   : with_addresses(each, outcome.address, outcome.ipv6);
+      const RunResult request = co_await runner.run(run_line, deadlines::network);
+      if (request.end == RunEnd::Stopped) co_return outcome;
+      // The line ends in curl, so its status says why no answer came.
+      curl_exits << request.exit_code;
+      // The reply's lines stay apart, so that a word at the start of one is not glued to
+      // the end of the one before.
+      replies << request.output.trimmed();
+      judgements << judge_reply(provider, request.output);
+    }
     outcome.requested = true;
-    // The line ends in curl, so its status says why no answer came.
-    curl_exit = request.exit_code;
-    // The reply's lines stay apart, so that a word at the start of one is not glued to
-    // the end of the one before.
-    outcome.reply = request.output.trimmed();
-    outcome.judgement = judge_reply(provider, request.output);
+    outcome.reply = replies.join('\n').trimmed();
+    const qsizetype deciding = deciding_judgement(judgements);
+    outcome.judgement = judgements[deciding];
+    curl_exit = curl_exits[deciding];
     record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
                   outcome.judgement.verdict, provider, outcome.ipv6);
+    if (judgements.size() == 2)
+      co_return co_await each_record(runner, provider, form.hostname, std::move(outcome),
+                                     judgements, curl_exits);
   }
   outcome.alert_text = failure_text(provider, outcome.judgement, in_language, curl_exit);
   using Verdict = ReplyJudgement::Verdict;

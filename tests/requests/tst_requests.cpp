@@ -10,10 +10,13 @@
 
 #include "exec/command_runner.h"
 #include "https_fixture.h"
+#include "platform/host_profile.h"
 #include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
 #include "test_env.h"
 #include "update/reply_table.h"
+#include "update/run_record.h"
+#include "update/update_action.h"
 #include "update/update_command.h"
 #include "update/update_messages.h"
 
@@ -67,6 +70,8 @@ class RequestsTest : public QObject {
 
   void address_families_data();
   void address_families();
+  void each_record_is_judged_alone_data();
+  void each_record_is_judged_alone();
   void ipv6_confirmation_data();
   void ipv6_confirmation();
   void providers_without_ipv6_get_no_line_data();
@@ -199,6 +204,117 @@ void RequestsTest::address_families() {
     QCOMPARE(request.peer, peer);
   }
   QVERIFY2(seen == received, qPrintable(seen.join('\n') + '\n' + provider_->problems.join("; ")));
+}
+
+// Hurricane Electric with both records: one Update from the window sends one request per
+// record, and the provider answers each differently. Each reply is judged on its own; the
+// update succeeds only when both records are current, and the alert says which one is not.
+// A reply the table cannot judge leaves that record to DNS, as a lone request's does.
+void RequestsTest::each_record_is_judged_alone_data() {
+  QTest::addColumn<QByteArray>("a_reply");  // "": an empty answer
+  QTest::addColumn<QByteArray>("aaaa_reply");
+  QTest::addColumn<QByteArray>("dns");  // what public DNS answers for the hostname
+  QTest::addColumn<bool>("a_holds");
+  QTest::addColumn<bool>("aaaa_holds");
+  QTest::addColumn<QString>("alert");  // "": none, the light green
+  QTest::addColumn<Verdict>("recorded");
+
+  const QByteArray stale = "home.example.org\t198.51.100.1\nhome.example.org\t2001:db8:0:1::99\n";
+  const QByteArray current = "home.example.org\t203.0.113.7\nhome.example.org\t2001:db8:0:1::5\n";
+  const QString a_kept =
+      "The A record holds 203.0.113.7 now, but the AAAA record could not be kept current.\n\n";
+  const QString aaaa_kept =
+      "The AAAA record holds 2001:db8:0:1::5 now, but the A record could not be kept current.\n\n";
+  const QString badauth =
+      "Hurricane Electric answered \"badauth\". The provider refused the login or password. "
+      "Please check them.";
+  const QString no_answer =
+      "No answer came from dyn.dns.he.net. Please check the connection to the internet and try "
+      "again.";
+  QTest::newRow("both accepted") << QByteArray("good 203.0.113.7")
+                                 << QByteArray("good 2001:db8:0:1::5") << stale << true << true
+                                 << "" << Verdict::Success;
+  QTest::newRow("the AAAA request answered nothing")
+      << QByteArray("good 203.0.113.7") << QByteArray() << stale << true << false
+      << a_kept + no_answer << Verdict::NoAnswer;
+  QTest::newRow("the AAAA request answered nothing, DNS shows the address")
+      << QByteArray("good 203.0.113.7") << QByteArray() << current << true << true << ""
+      << Verdict::NoAnswer;
+  QTest::newRow("the AAAA request refused")
+      << QByteArray("good 203.0.113.7") << QByteArray("badauth") << current << true << false
+      << a_kept + badauth << Verdict::Refusal;
+  QTest::newRow("the A request refused")
+      << QByteArray("abuse") << QByteArray("nochg 2001:db8:0:1::5") << current << false << true
+      << aaaa_kept +
+             "Hurricane Electric answered \"abuse\". The provider has blocked updates for this "
+             "host. Please unblock it on the provider's website before you update again."
+      << Verdict::Refusal;
+  QTest::newRow("the AAAA request answered an error page")
+      << QByteArray("nochg 203.0.113.7") << QByteArray("<html><body>502 Bad Gateway</body></html>")
+      << stale << true << false
+      << a_kept +
+             "There was something wrong by submitting your credentials. Please check and try "
+             "again."
+      << Verdict::Neither;
+  QTest::newRow("both refused alike") << QByteArray("badauth") << QByteArray("badauth") << current
+                                      << false << false << badauth << Verdict::Refusal;
+  QTest::newRow("no answer for A, the provider's trouble for AAAA")
+      << QByteArray() << QByteArray("911") << stale << false << false
+      << no_answer +
+             "\n\nHurricane Electric answered \"911\". The provider has a problem on its "
+             "side. Please try again in 30 minutes."
+      << Verdict::RetryLater;
+}
+
+void RequestsTest::each_record_is_judged_alone() {
+  QFETCH(QByteArray, a_reply);
+  QFETCH(QByteArray, aaaa_reply);
+  QFETCH(QByteArray, dns);
+  QFETCH(bool, a_holds);
+  QFETCH(bool, aaaa_holds);
+  QFETCH(QString, alert);
+  QFETCH(Verdict, recorded);
+  if (!provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
+  const QString hosts = work_.path() + "/dns-hosts";
+  QVERIFY(test_env::write_file(hosts, dns));
+  EnvironmentChange answers("QUORBIT_STUB_HOSTS", QFile::encodeName(hosts));
+  EnvironmentChange dual_stack(
+      "CURL_HOME", QFile::encodeName(https_fixture::dual_stack_curl_home(work_.path())));
+  const auto restore = qScopeGuard([&] { provider_->set_ipv6_address(std::nullopt); });
+  provider_->set_ipv6_address("2001:db8:0:1:a1b2:c3d4:e5f6:789\n");
+  provider_->responder = [&](const LocalProvider::Request& request) {
+    const bool for_a = QByteArray::fromPercentEncoding(request.target).endsWith("=203.0.113.7");
+    return std::optional<LocalProvider::Response>({200, for_a ? a_reply : aaaa_reply});
+  };
+  const HostProfile profile = HostProfile::current();
+  QFile::remove(profile.agent_state_path());
+
+  CapturingRunner runner;
+  FormValues form{"home.example.org", "", "s3cret", "", AddressFamily::Both};
+  const UpdateOutcome outcome =
+      QCoro::waitFor(perform_update(runner, profile, form, QString("Hurricane Electric"),
+                                    [] { return std::optional<QString>("2001:db8:0:1::5"); }));
+
+  QStringList seen;
+  for (const LocalProvider::Request& request : provider_->requests)
+    if (!provider_->for_address(request))
+      seen << QString::fromUtf8(request.host + ' ' +
+                                QByteArray::fromPercentEncoding(request.target));
+  QCOMPARE(
+      seen,
+      QStringList({"dyn.dns.he.net "
+                   "/nic/update?hostname=home.example.org&password=s3cret&myip=203.0.113.7",
+                   "dyn.dns.he.net "
+                   "/nic/update?hostname=home.example.org&password=s3cret&myip=2001:db8:0:1::5"}));
+  QCOMPARE(outcome.alert_text, alert);
+  QCOMPARE(outcome.alert, !alert.isEmpty());
+  QCOMPARE(outcome.light, alert.isEmpty() ? Light::Green : Light::Red);
+  QCOMPARE(outcome.a_record_holds, a_holds);
+  QCOMPARE(outcome.aaaa_record_holds, aaaa_holds);
+  const std::optional<AgentState> state = read_agent_state(profile);
+  QVERIFY(state);
+  QCOMPARE(state->verdict, recorded);
 }
 
 // The confirmation asks the address service over IPv6 only: where the service can be
