@@ -117,6 +117,8 @@ class AgentRunnerTest : public QObject {
   void flood_is_judged_in_moments();
   void stale_runner_is_replaced();
   void keeps_both_records();
+  void each_record_is_judged_alone_data();
+  void each_record_is_judged_alone();
   void ipv6_alone_needs_no_ipv4_address();
   void cloudflare_keeps_the_chosen_records_data();
   void cloudflare_keeps_the_chosen_records();
@@ -982,6 +984,130 @@ void AgentRunnerTest::keeps_both_records() {
   QVERIFY(state);
   QCOMPARE(state->accepted_address, QString("203.0.113.7"));
   QCOMPARE(state->accepted_ipv6, QString::fromLatin1(kOtherStable));
+}
+
+// Hurricane Electric with both records: the runner sends the window's line, one request per
+// record, and the provider answers each differently. Each reply is judged on its own by
+// the runner's table, as the window judges them (the window's verdict for the same two
+// replies is the runner's); the run counts as accepted only when both are, so the next
+// run does not skip while the AAAA record is stale.
+void AgentRunnerTest::each_record_is_judged_alone_data() {
+  QTest::addColumn<QByteArray>("a_reply");  // "": an empty answer
+  QTest::addColumn<QByteArray>("aaaa_reply");
+  QTest::addColumn<QString>("printed");
+  QTest::addColumn<QString>("verdict");
+  QTest::addColumn<QString>("next");  // what the run a minute later prints
+
+  const QString sent = "sent for 203.0.113.7 and 2001:db8:0:1::5: the provider replied ";
+  const QString refused =
+      "not sent: the provider refused the update (reply \"%1\"); update again from Quorbit "
+      "after fixing the credentials\n";
+  QTest::newRow("both accepted")
+      << QByteArray("good 203.0.113.7\r\n") << QByteArray("nochg 2001:db8:0:1::5\n")
+      << sent +
+             "\"good 203.0.113.7\" for the A record (success) and \"nochg 2001:db8:0:1::5\" for "
+             "the AAAA record (success)\n"
+      << "success"
+      << "not sent: the provider already holds 203.0.113.7 and 2001:db8:0:1::5 (accepted 0 h "
+         "ago)\n";
+  const QString aaaa_silent =
+      sent +
+      "\"good 203.0.113.7\" for the A record (success) and \"\" for the AAAA record "
+      "(no-answer)\n";
+  QTest::newRow("the AAAA request answered nothing")
+      << QByteArray("good 203.0.113.7") << QByteArray() << aaaa_silent << "no-answer"
+      << aaaa_silent;
+  QTest::newRow("the AAAA request refused")
+      << QByteArray("good 203.0.113.7") << QByteArray("badauth")
+      << sent +
+             "\"good 203.0.113.7\" for the A record (success) and \"badauth\" for the AAAA record "
+             "(refusal)\n"
+      << "refusal" << refused.arg("good 203.0.113.7 badauth");
+  QTest::newRow("the A request refused")
+      << QByteArray("abuse") << QByteArray("nochg 2001:db8:0:1::5")
+      << sent +
+             "\"abuse\" for the A record (refusal) and \"nochg 2001:db8:0:1::5\" for the AAAA "
+             "record (success)\n"
+      << "refusal" << refused.arg("abuse nochg 2001:db8:0:1::5");
+  QTest::newRow("the AAAA request answered an error page")
+      << QByteArray("nochg 203.0.113.7")
+      << QByteArray("<html>\n<body>502 Bad Gateway</body>\n</html>")
+      << sent +
+             "\"nochg 203.0.113.7\" for the A record (success) and \"<html> <body>502 Bad "
+             "Gateway</body> </html>\" for the AAAA record (neither)\n"
+      << "neither"
+      << "not sent: waiting after the reply \"nochg 203.0.113.7 <html> <body>502 Bad "
+         "Gateway</body> </html>\"; next try in 29 min\n";
+  QTest::newRow("no answer for A, the provider's trouble for AAAA")
+      << QByteArray() << QByteArray("911")
+      << sent + "\"\" for the A record (no-answer) and \"911\" for the AAAA record (retry-later)\n"
+      << "retry-later"
+      << "not sent: waiting after the reply \"911\"; next try in 29 min\n";
+}
+
+void AgentRunnerTest::each_record_is_judged_alone() {
+  QFETCH(QByteArray, a_reply);
+  QFETCH(QByteArray, aaaa_reply);
+  QFETCH(QString, printed);
+  QFETCH(QString, verdict);
+  QFETCH(QString, next);
+  if (!provider_->on_ipv6())
+    QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
+  const QString folder = work_.path();
+  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
+  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
+  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(kStable)));
+  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
+  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
+  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
+  const auto reinstall = qScopeGuard(
+      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const std::optional<QString> line =
+      update_command("Hurricane Electric", "home.example", "", "s3cret", "", AddressFamily::Both);
+  QVERIFY(line);
+  QVERIFY(test_env::write_file(profile_.agent_script_path(),
+                               agent_script_text(*line, AddressFamily::Both).toUtf8()));
+  EnvironmentChange dual_stack("CURL_HOME",
+                               QFile::encodeName(https_fixture::dual_stack_curl_home(folder)));
+  EnvironmentChange ip_output_file("STUB_IP_OUTPUT", QFile::encodeName(folder + "/ip_output"));
+  const auto restore = qScopeGuard([&] { provider_->set_ipv6_address(std::nullopt); });
+  provider_->set_ipv6_address(kTemporary + '\n');
+  provider_->responder = [&](const LocalProvider::Request& request) {
+    const bool for_a = QByteArray::fromPercentEncoding(request.target).endsWith("=203.0.113.7");
+    return std::optional<LocalProvider::Response>({200, for_a ? a_reply : aaaa_reply});
+  };
+  // The window's runs of the provider's line record the provider's name beside the reply.
+  QVERIFY(record_update(profile_, QDateTime::fromSecsSinceEpoch(kStart - kDay), QString(), "nochg",
+                        Verdict::NoAnswer, "Hurricane Electric", QString()));
+
+  QCOMPARE(run_agent(kStart), printed);
+  QStringList seen;
+  for (const LocalProvider::Request& request : provider_->requests)
+    if (!provider_->for_address(request))
+      seen << QString::fromUtf8(QByteArray::fromPercentEncoding(request.target));
+  QCOMPARE(seen,
+           QStringList({"/nic/update?hostname=home.example&password=s3cret&myip=203.0.113.7",
+                        "/nic/update?hostname=home.example&password=s3cret&myip=" + kStable}));
+  const std::optional<AgentState> state = read_agent_state(profile_);
+  QVERIFY(state);
+  const QList<QPair<Verdict, QString>> words = {{Verdict::Success, "success"},
+                                                {Verdict::Refusal, "refusal"},
+                                                {Verdict::RetryLater, "retry-later"},
+                                                {Verdict::Neither, "neither"},
+                                                {Verdict::NoAnswer, "no-answer"}};
+  const auto spelled = [&](Verdict value) {
+    for (const auto& [each, word] : words)
+      if (each == value) return word;
+    return QString();
+  };
+  QCOMPARE(spelled(state->verdict), verdict);
+  const QList<ReplyJudgement> window = {
+      judge_reply("Hurricane Electric", QString::fromUtf8(a_reply)),
+      judge_reply("Hurricane Electric", QString::fromUtf8(aaaa_reply))};
+  QCOMPARE(spelled(window[deciding_judgement(window)].verdict), verdict);
+
+  QCOMPARE(run_agent(kStart + 60), next);
 }
 
 // IPv6 alone, on a machine that reaches out over IPv6 only: the IPv4 address service is not
