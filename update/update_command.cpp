@@ -118,7 +118,8 @@ QList<Request> address_requests(const QString& provider, const QString& hostname
         Request{"--silent --show-error", true, {}, "/nic/update?hostname=" + h + "&myip=" + myip}};
   // Hurricane Electric keeps one dynamic key per record and takes one address per request
   // (https://dns.he.net/, "Dynamic DNS": A and AAAA records each marked dynamic), named in
-  // myip; so "both" is one request per record, each with its address.
+  // myip; so "both" is one request per record, each with its address. HE's own page on the
+  // dynamic update: https://dns.he.net/docs.html
   if (provider == "Hurricane Electric") {
     const QString query = "/nic/update?hostname=" + h + "&password=" + p + "&myip=";
     if (!both) return {Request{{}, false, {}, query + kIpv6Mark}};
