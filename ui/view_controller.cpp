@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QTime>
 #include <algorithm>
 
@@ -98,6 +99,20 @@ bool is_placeholder(const QString& company) {
   return false;
 }
 
+// A wrapped note under a field takes the lines its text needs at the field column's width,
+// as a fixed height, and asks the form for no height for a width. Qt's form layout, asked for
+// a height at a width while a note shows above rows that were shown before and are hidden
+// now, answers about one row short, and the row under the note gets no height at all.
+void fit_note(QLabel* note) {
+  if (!note || note->isHidden()) return;
+  QSizePolicy policy = note->sizePolicy();
+  if (policy.hasHeightForWidth()) {
+    policy.setHeightForWidth(false);
+    note->setSizePolicy(policy);
+  }
+  note->setFixedHeight(note->heightForWidth(note->width()));
+}
+
 const QSize kLogoSize(180, 60);
 const QSize kLightSize(16, 16);
 
@@ -167,6 +182,9 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
           });
   new DeferredClose(view_, this);
 
+  // A note under a field needs other lines when the window's width changes.
+  for (QLabel* note : {outlets_.password_note, outlets_.address_family_note, outlets_.address_note})
+    note->installEventFilter(this);
   connect(outlets_.company_selector, &QComboBox::activated, this,
           [this] { select_company(outlets_.company_selector); });
   connect(outlets_.address_family_selector, &QComboBox::activated, this,
@@ -195,6 +213,15 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &ViewController::busy_changed);
   connect(&ActionGate::shared(), &ActionGate::stopped, this, &ViewController::password_wait_over);
   busy_changed(ActionGate::shared().busy());
+}
+
+bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width())
+      fit_note(qobject_cast<QLabel*>(watched));
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 ViewController::~ViewController() {
@@ -283,6 +310,7 @@ void ViewController::show_password_note() {
       break;
   }
   note->show();
+  grow_to_fit();
 }
 
 bool ViewController::password_ready_for_update() {
@@ -383,9 +411,16 @@ void ViewController::show_provider_note(const QString& company) {
 }
 
 // A note takes lines of its own; the window grows rather than squeeze the form or cut the
-// note short.
+// note short. The texts beside the lights wrap too, and grow it the same way.
 void ViewController::grow_to_fit() {
-  if (QLayout* layout = view_->centralWidget()->layout()) layout->activate();
+  QWidget* central = view_->centralWidget();
+  QLayout* layout = central->layout();
+  if (!layout) return;
+  // The notes' widths first, then their lines at those widths.
+  layout->activate();
+  for (QLabel* note : {outlets_.password_note, outlets_.address_family_note, outlets_.address_note})
+    fit_note(note);
+  layout->activate();
   view_->resize(view_->size().expandedTo(view_->sizeHint()));
 }
 
@@ -420,6 +455,7 @@ void ViewController::show_light(QLabel* light, std::optional<Light> state,
 void ViewController::show_agent_run() {
   if (outlets_.agent_run_text)
     outlets_.agent_run_text->setText(agent_state_text(read_agent_state(profile_)));
+  grow_to_fit();
 }
 
 // A green light that was green before changes nothing on screen; the text beside it says
@@ -437,6 +473,7 @@ void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
   if (!outcome.reply.isEmpty())
     text += ' ' + Quorbit::tr("(the provider replied \u201c%1\u201d)").arg(outcome.reply.left(80));
   outlets_.status_text->setText(text);
+  grow_to_fit();
 }
 
 QCoro::Task<> ViewController::check_status() {
@@ -585,6 +622,7 @@ QCoro::Task<> ViewController::run_now(QObject*) {
     outlets_.agent_run_text->setText(
         Quorbit::tr("The agent did not run. Install it again if this "
                     "keeps happening."));
+  grow_to_fit();
 }
 
 void ViewController::notify_changed(QObject*) {

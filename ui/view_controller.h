@@ -103,6 +103,9 @@ class ViewController : public QObject {
   // interfaces and route table.
   void set_ipv6_finder(Ipv6Finder finder) { find_ipv6_ = std::move(finder); }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   // The password read at launch has ended, the user typed one, or the action was stopped:
   // a check waiting for the password goes on.
