@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QResizeEvent>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
 
 #include "agent/agent_installer.h"
@@ -182,9 +183,8 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
           });
   new DeferredClose(view_, this);
 
-  // A note under a field needs other lines when the window's width changes.
-  for (QLabel* note : {outlets_.password_note, outlets_.address_family_note, outlets_.address_note})
-    note->installEventFilter(this);
+  // Wrapped texts need other lines when the window's width changes.
+  view_->centralWidget()->installEventFilter(this);
   connect(outlets_.company_selector, &QComboBox::activated, this,
           [this] { select_company(outlets_.company_selector); });
   connect(outlets_.address_family_selector, &QComboBox::activated, this,
@@ -216,10 +216,16 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
 }
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+  // Only the central widget is watched; the window may be half torn down when it is closed.
   if (event->type() == QEvent::Resize) {
     const auto* resize = static_cast<QResizeEvent*>(event);
+    // Once the layout has given the new width out: the notes' lines, then the height.
     if (resize->size().width() != resize->oldSize().width())
-      fit_note(qobject_cast<QLabel*>(watched));
+      QTimer::singleShot(0, this, [this] {
+        if (!view_) return;
+        fit_notes();
+        view_->resize(view_->width(), std::max(view_->height(), height_for_width(view_->width())));
+      });
   }
   return QObject::eventFilter(watched, event);
 }
@@ -410,18 +416,32 @@ void ViewController::show_provider_note(const QString& company) {
   grow_to_fit();
 }
 
-// A note takes lines of its own; the window grows rather than squeeze the form or cut the
-// note short. The texts beside the lights wrap too, and grow it the same way.
-void ViewController::grow_to_fit() {
-  QWidget* central = view_->centralWidget();
-  QLayout* layout = central->layout();
+void ViewController::fit_notes() {
+  QLayout* layout = view_->centralWidget()->layout();
   if (!layout) return;
   // The notes' widths first, then their lines at those widths.
   layout->activate();
   for (QLabel* note : {outlets_.password_note, outlets_.address_family_note, outlets_.address_note})
     fit_note(note);
   layout->activate();
-  view_->resize(view_->size().expandedTo(view_->sizeHint()));
+}
+
+// What the window's layout needs at `width`: the size hint does not say how many lines the
+// wrapped texts beside the lights and over the form take at that width.
+int ViewController::height_for_width(int width) const {
+  const QWidget* central = view_->centralWidget();
+  const QLayout* layout = central->layout();
+  if (!layout || !layout->hasHeightForWidth()) return 0;
+  const int menu = view_->sizeHint().height() - central->sizeHint().height();
+  return menu + layout->totalHeightForWidth(width);
+}
+
+// A note takes lines of its own; the window grows rather than squeeze the form or cut the
+// note short. The texts beside the lights wrap too, and grow it the same way.
+void ViewController::grow_to_fit() {
+  fit_notes();
+  const QSize wanted = view_->size().expandedTo(view_->sizeHint());
+  view_->resize(wanted.width(), std::max(wanted.height(), height_for_width(wanted.width())));
 }
 
 void ViewController::select_company(QObject* sender) {

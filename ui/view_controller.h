@@ -122,6 +122,8 @@ class ViewController : public QObject {
   void show_light(QLabel* light, std::optional<Light> state, const QString& description);
   void show_provider_note(const QString& company);
   void grow_to_fit();
+  void fit_notes();
+  int height_for_width(int width) const;
   void show_address_note(const AddressFetch& fetch);
   QString dns_description(Light light, const QString& public_address,
                           const QString& hostname) const;
