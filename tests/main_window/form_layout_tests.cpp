@@ -40,11 +40,13 @@ void choose(QComboBox* selector, const QString& title) {
   emit selector->activated(index);
 }
 
-// Lets the posted layout requests run, as the event loop does between two user actions.
+// Lets the posted layout requests run, as the event loop does between two user actions; a
+// layout that changes a widget's size asks for another round.
 void settle() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
+  for (int round = 0; round < 10; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
 }
 
 QString describe(const QWidget* widget) {
@@ -201,6 +203,14 @@ void FormLayoutTests::rows_keep_their_room() {
   choose(ui.company_selector, "NoIp");
   settle();
   check_form(controller, "NoIp chosen again");
+  if (QTest::currentTestFailed()) return;
+
+  // Narrower, a note takes more lines.
+  choose(ui.company_selector, company);
+  QWidget* window = controller.view();
+  window->resize(window->minimumSizeHint().width(), window->height());
+  settle();
+  check_form(controller, "window narrowed");
 }
 
 QTEST_MAIN(FormLayoutTests)
