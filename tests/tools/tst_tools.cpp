@@ -495,8 +495,7 @@ class TestTools : public QObject {
     const auto restore_hosts = qScopeGuard([&] { test_env::write_file(hosts, kept); });
     EnvironmentVariable curl_args("QUORBIT_CURL_ARGS", "/dev/null");
     EnvironmentVariable curl_reply("QUORBIT_CURL_REPLY", "<html>busy</html>");
-    const LocalAddresses none =
-        replace_local_addresses([] { return QStringList{"100.80.0.1"}; });
+    const LocalAddresses none = replace_local_addresses([] { return QStringList{"100.80.0.1"}; });
     const auto restore_interfaces = qScopeGuard([none] { replace_local_addresses(none); });
     Tools tools;
     QCOMPARE(tools.view()->findChild<QPushButton*>("sources_bt")->text(), QString("Adressquellen"));
