@@ -1,10 +1,8 @@
 #include "probe/ipv6_address.h"
 
 #include <QFile>
-#include <QLibrary>
 
-#include "build_config.h"
-#include "platform/bundle.h"
+#include "platform/module_symbol.h"
 #include "probe/ip_text.h"
 
 bool is_global_unicast_ipv6(const QString& address) {
@@ -55,9 +53,8 @@ QList<InterfaceAddress> system_ipv6_addresses() {
   using ListAddresses = void (*)(QList<InterfaceAddress>*);
   // Loaded on first use, kept for the life of the app.
   static const ListAddresses list = [] {
-    static QLibrary module(Bundle::main().bundle_path() + "/" QUORBIT_MODULE_DIR
-                                                          "/quorbit_interfaces");
-    return reinterpret_cast<ListAddresses>(module.resolve("quorbit_list_ipv6_addresses"));
+    return reinterpret_cast<ListAddresses>(
+        module_symbol(QStringLiteral("quorbit_interfaces"), "quorbit_list_ipv6_addresses"));
   }();
   QList<InterfaceAddress> addresses;
   if (list) list(&addresses);

@@ -3,14 +3,12 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLibrary>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "build_config.h"
-#include "platform/bundle.h"
 #include "platform/localized.h"
+#include "platform/module_symbol.h"
 #include "ui/chart/address_chart.h"
 #include "ui/localize_widgets.h"
 #include "ui_History.h"
@@ -56,9 +54,8 @@ bool is_trouble(Kind kind) {
 // The chart's module: loaded on first use, kept for the life of the app.
 MakeAddressChart chart_maker() {
   static const MakeAddressChart maker = [] {
-    static QLibrary module(Bundle::main().bundle_path() + "/" QUORBIT_MODULE_DIR
-                                                          "/quorbit_address_chart");
-    return reinterpret_cast<MakeAddressChart>(module.resolve(kMakeAddressChartSymbol));
+    return reinterpret_cast<MakeAddressChart>(
+        module_symbol(QStringLiteral("quorbit_address_chart"), kMakeAddressChartSymbol));
   }();
   return maker;
 }

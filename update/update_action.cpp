@@ -183,11 +183,9 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     write_agent_script(profile, agent_script_text(*line, family));
     // One request per record runs as requests of their own, so that each reply and each
     // curl status is judged alone; the agent parts the joined line's replies alike.
-    const QStringList requests = family == AddressFamily::IPv4
-                                     ? QStringList{*line}
-                                     : update_requests(provider, form.hostname, form.login,
-                                                       form.password, form.optional, family)
-                                           .value_or(QStringList{*line});
+    // The line is these requests joined, so they are there whenever it is.
+    const QStringList requests =
+        *update_requests(provider, form.hostname, form.login, form.password, form.optional, family);
     QList<ReplyJudgement> judgements;
     QList<int> curl_exits;
     QStringList replies;

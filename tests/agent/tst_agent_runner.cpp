@@ -133,6 +133,9 @@ class AgentRunnerTest : public QObject {
   // update line as its script and no record yet.
   HostProfile prepared(HostProfile::Os os);
   QStringList updates() const;
+  // A machine with IPv6: a stub `ip` that prints the file $STUB_IP_OUTPUT names, the
+  // default route in a table of the test's, and the installed runner reading that table.
+  bool stage_ipv6_machine();
 
   QTemporaryDir work_;
   std::unique_ptr<LocalProvider> provider_;
@@ -916,6 +919,17 @@ const QByteArray kDefaultRoute =
 
 }  // namespace
 
+bool AgentRunnerTest::stage_ipv6_machine() {
+  const QString folder = work_.path();
+  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
+  if (!runner.contains("stable_ipv6 /proc/net/ipv6_route")) return false;
+  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
+  return test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n") &&
+         QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner) &&
+         test_env::write_file(folder + "/ipv6_route", kDefaultRoute) &&
+         test_env::write_file(profile_.agent_runner_path(), runner);
+}
+
 // The runner with both records: the IPv4 address from the address service, the stable
 // IPv6 address from `ip` on the default route's interface, IPv6 confirmed over ::1; it
 // skips while the provider holds both, and never publishes the temporary address.
@@ -923,14 +937,7 @@ void AgentRunnerTest::keeps_both_records() {
   if (!provider_->on_ipv6())
     QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   const QString folder = work_.path();
-  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
-  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
-  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
-  // The runner as installed, with the route table moved to the test's file.
-  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
-  QVERIFY(runner.contains("stable_ipv6 /proc/net/ipv6_route"));
-  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
-  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
+  QVERIFY(stage_ipv6_machine());
   const auto reinstall = qScopeGuard(
       [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
   const std::optional<QString> line =
@@ -1054,13 +1061,8 @@ void AgentRunnerTest::each_record_is_judged_alone() {
   if (!provider_->on_ipv6())
     QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   const QString folder = work_.path();
-  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
-  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
-  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  QVERIFY(stage_ipv6_machine());
   QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(kStable)));
-  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
-  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
-  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
   const auto reinstall = qScopeGuard(
       [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
   const std::optional<QString> line =
@@ -1116,13 +1118,8 @@ void AgentRunnerTest::ipv6_alone_needs_no_ipv4_address() {
   if (!provider_->on_ipv6())
     QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   const QString folder = work_.path();
-  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
-  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
-  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  QVERIFY(stage_ipv6_machine());
   QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(kStable)));
-  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
-  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
-  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
   const auto reinstall = qScopeGuard(
       [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
   const std::optional<QString> line =
@@ -1211,13 +1208,8 @@ void AgentRunnerTest::cloudflare_keeps_the_chosen_records() {
   QFETCH(QString, printed);
   QFETCH(QString, next);
   const QString folder = work_.path();
-  QVERIFY(test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n"));
-  QVERIFY(QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner));
-  QVERIFY(test_env::write_file(folder + "/ipv6_route", kDefaultRoute));
+  QVERIFY(stage_ipv6_machine());
   QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(stable)));
-  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
-  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
-  QVERIFY(test_env::write_file(profile_.agent_runner_path(), runner));
   const auto reinstall = qScopeGuard(
       [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
   const QString a_id =

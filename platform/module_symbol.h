@@ -1,0 +1,11 @@
+// The app's own modules (the history window's chart, the interfaces' IPv6 addresses): the
+// libraries it loads by path from its module folder below the bundle, when first needed.
+#pragma once
+
+#include <QFunctionPointer>
+#include <QString>
+
+// The symbol of the named module (its name without "lib" and ".so"); nullptr when the
+// module cannot be loaded or holds no such symbol. A loaded module stays for the life of
+// the app.
+QFunctionPointer module_symbol(const QString& module, const char* symbol);
