@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The two set-up commands of a fresh Debian 12 machine: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)

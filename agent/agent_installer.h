@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The agent button: installs the background agent when the service manager does not
 // list it, removes it when it does.
 #pragma once

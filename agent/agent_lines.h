@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command lines that install, remove and look for the background agent, built from
 // the host profile's names and paths.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the background agent tells the person: the desktop notifications its runner posts
 // (texts, and the command of each system's notification service), the switch that silences
 // them, and the command line that runs the agent at once.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Owns the main window for the life of the app, runs the launch-time move offer and
 // tidies up on a normal quit.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Offers at launch to move the app's own folder into the Applications folder, moves it
 // and starts the moved copy.
 #pragma once

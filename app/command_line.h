@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line, read before any window exists: --version and --help are answered,
 // anything unknown is refused with the usage.
 #pragma once

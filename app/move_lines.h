@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command lines of the privileged move to the Applications folder (macOS profile).
 #pragma once
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What `cmake --install` lays out: the relocatable folder the app runs from
 # (<prefix>/bin/quorbit beside <prefix>/share/quorbit) and, for Linux desktops, a menu
 # entry, icons and the software-centre description, all under the app's id.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The manual page, and the Debian package `cmake --build build --target package` writes
 # (quorbit_<version>_<arch>.deb) from the same install rules `cmake --install` follows.
 if(APPLE)

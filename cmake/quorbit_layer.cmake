@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # quorbit_layer(FOLDER [PUBLIC libraries ...] [PRIVATE libraries ...])
 # One folder of the source tree as one static library, quorbit_<folder>. Its headers are
 # reached as "<folder>/name.h" through an include root of its own that holds only that

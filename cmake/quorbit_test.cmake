@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # quorbit_add_test(NAME SOURCES ... LIBRARIES ... [GUI] [LAUNCHER cmd ...] [ENVIRONMENT VAR=value ...])
 # One Qt Test executable registered with CTest. Every test runs with a fixed locale, and
 # GUI tests on the offscreen platform so no display is needed. A launcher runs in front

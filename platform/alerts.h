@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Modal alerts. Tests install a presenter that answers in place of a person.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every name and path that differs between macOS and Linux (the facts; the command
 // lines built from them live with the layer that runs them). Both profiles
 // are always built; the app uses the one of the system it runs on.

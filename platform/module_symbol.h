@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The app's own modules (the history window's chart, the interfaces' IPv6 addresses): the
 // libraries it loads by path from its module folder below the bundle, when first needed.
 #pragma once

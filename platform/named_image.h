@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Images the app refers to by name: status lights, provider logos, "AppLogo".
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SIGTERM, SIGINT and SIGHUP (a logout, Ctrl-C, a closed terminal) as an ordinary request
 // to quit, delivered on the main thread.
 #pragma once

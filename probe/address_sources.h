@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The public IPv4 address, asked of several independent sources and trusted only when two
 // of them agree. One bash program does the asking, in the window and in the agent runner
 // alike, and one check decides which answers count.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What every curl line of ours carries, whoever it talks to: our name, the time limits,
 // and the quoting of values that curl reads as config lines.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Addresses read and written with the C library (inet_pton, inet_ntop, getifaddrs, all
 // POSIX). The app starts without QtNetwork: loaded with its Kerberos and proxy libraries,
 // it costs more memory at start than the rest of the window's extra libraries together.

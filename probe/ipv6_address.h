@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Which of the machine's own IPv6 addresses a AAAA record carries, in the window (from
 // Qt's view of the interfaces) and in the agent runner (a bash function over `ip` or
 // `ifconfig`), by the same rules.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whether IPv6 reaches the internet: one outside service asked over IPv6. A stable address
 // on the interface is not enough; without a route out, a AAAA record would point at a
 // machine nobody can reach.

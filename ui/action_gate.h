@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One action at a time across every window of the app. An action holds the gate while it
 // runs; input meant to start another action meanwhile is dropped, never queued.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history window: every event of the address history as a table (time, event,
 // address, the provider's reply) and a chart of the address over time.
 #pragma once

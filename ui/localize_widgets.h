@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Interface files hold English texts; this puts every one of them through the app's
 // translation table, under the form's class as lupdate files them.
 #pragma once

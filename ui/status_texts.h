@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two status lights in words: what their tooltips and accessible descriptions say,
 // so the state is not told by colour alone.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The network tools window: resolve, ping, dig and whois a hostname with live output.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ui/view_controller.h"
 
 #include <qcoro/qcorosignal.h>

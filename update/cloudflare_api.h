@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // CloudFlare's DNS API through curl: the request lines, how a reply is read, and the line
 // the background agent runs to keep the record current.
 #pragma once

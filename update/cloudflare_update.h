@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One CloudFlare update from the window (find the zone and the A and/or AAAA record, PATCH
 // each when its address differs) and the DNS light for a record that Cloudflare proxies.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history of the address: one line per event that matters (the address changed, the
 // provider refused or asked to wait, runs kept failing, the agent recovered), written by
 // the agent runner and by the window's update into a file beside the run record.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What each provider's reply words mean: the one list both the window's update and the
 // background agent judge replies by.
 #pragma once

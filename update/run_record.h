@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record of the background agent's last run and of the provider's last reply: a small
 // file beside the agent script, written by the agent runner and by the window's update.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one lock between the window and the background agent: taken around every
 // read-modify-write of the run record and of the agent script, by both sides.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One update from the window: fetch the address, run the provider's request, judge it.
 #pragma once
 

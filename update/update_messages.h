@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window tells the user about an update: the failure alert's informative text
 // and the form's notice for a provider. English keys; the caller translates.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders an SVG image into a square PNG at build time, for icon themes that want
 // pixel sizes beside the scalable icon. Usage: render_icon INPUT.svg OUTPUT.png SIZE
 #include <QGuiApplication>

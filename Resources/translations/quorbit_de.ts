@@ -8,6 +8,10 @@
         <translation>Über Quorbit</translation>
     </message>
     <message>
+        <source>Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later)</source>
+        <translation>Freie Software unter der GNU GPL, Version 3 oder später (GPL-3.0-or-later)</translation>
+    </message>
+    <message>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>

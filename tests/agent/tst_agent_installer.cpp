@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The agent button's install and removal through real bash, with stand-ins for launchctl,
 // PlistBuddy and systemctl that keep a loaded/not-loaded state; the shipped agent files.
 #include <sys/stat.h>

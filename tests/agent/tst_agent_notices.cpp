@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the agent tells the person: the generated runner, real bash and curl against the
 // local HTTPS provider, posting through notify-send to a notification service stand-in on
 // the suite's private session bus; and the history it keeps with the window.

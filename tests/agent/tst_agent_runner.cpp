@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The agent runner as the service manager starts it: real bash and curl against the local
 // HTTPS provider, with the clock and the public address in the test's hands; and the
 // record it leaves for the window.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the suites of the application shell in one process with one isolated home.
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,11 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "tst_about.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -66,6 +71,16 @@ void AboutTest::version_of_the_build() {
   QCOMPARE(about.outlets().version->text(), QStringLiteral("Version " QUORBIT_VERSION));
   QVERIFY(about.outlets().copyright->text().startsWith(
       QStringLiteral("© ") + QString::number(QDate::currentDate().year())));
+}
+
+void AboutTest::names_the_licence() {
+  About about(QStringLiteral("1.2"), fixed(QDate(2025, 1, 1)));
+  about.view()->show();
+  auto* licence = about.view()->findChild<QLabel*>("license");
+  QVERIFY(licence);
+  QVERIFY(licence->isVisible());
+  QCOMPARE(licence->text(),
+           QStringLiteral("Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later)"));
 }
 
 void AboutTest::close_button_closes_the_window() {

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The About window: its two lines as the window comes on screen, and its close button.
 #pragma once
 
@@ -13,5 +17,6 @@ class AboutTest : public QObject {
   void version_data();
   void version();
   void version_of_the_build();
+  void names_the_licence();
   void close_button_closes_the_window();
 };

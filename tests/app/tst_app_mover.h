@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Move to Applications: when the offer comes, what each answer does, and both moves.
 #pragma once
 

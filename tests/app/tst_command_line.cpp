@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real executable's answer to its command line, with no display to open a window on.
 #include <QProcess>
 #include <QRegularExpression>

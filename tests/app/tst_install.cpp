@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The installed app: the relocatable folder, the desktop files as the validators see
 // them, and the options answered without a window.
 #include <QDir>

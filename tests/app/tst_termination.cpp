@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real executable, ended the way a logout, Ctrl-C or a closed terminal ends it: the
 // normal quit still runs and tidies the settings.
 #include <QProcess>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's launch check for CloudFlare, through the real runner, bash and curl against
 // the API stand-in: the check of a proxied record carries the token the secret store gives,
 // however late the store answers.

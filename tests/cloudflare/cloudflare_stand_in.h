@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stand-in for Cloudflare's v4 API on the local HTTPS provider: zones, A and AAAA
 // records, the credentials it accepts, and the requests it saw (decoded).
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // CloudFlare updates with real bash and curl against a stand-in of its API served over
 // HTTPS from this process: what the API receives, the light, the alert, and that no
 // secret ever shows in a process's command line.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times the capturing runner against a plain QProcess that reads the same output of the
 // same command, and reports the peak memory of each. Each form runs several times in turns
 // and the median counts. Exits 1 when the runner takes more than 1.2 times as long.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The shell command runner against real bash, in both forms, and the incremental decoder.
 #include <fcntl.h>
 #include <unistd.h>

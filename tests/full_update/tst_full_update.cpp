@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A whole update from the main window, through the real runner, bash and curl, against a
 // provider served over HTTPS from this process. curl keeps the real host names and checks
 // the certificate against a CA made for the test; its .curlrc sends every connection to

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # translations_complete.sh LUPDATE TABLE SOURCE_LIST
 # Runs lupdate over the sources into a copy of the table: the copy must come out unchanged
 # (no new text, none vanished) and no entry may be left untranslated.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The address-family pop-up: which records each provider can keep, what is stored, the
 // IPv6 row, and what an update with IPv6 runs and says.
 #include <QTest>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The agent as the windows show it: Run now through the service manager's stand-in, the
 // switch for the agent's notifications, and the history window as a screen reader reads
 // it, with its chart loaded only when the window opens.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application's life: which windows keep it running and what a normal quit tidies.
 #include <QAction>
 #include <QApplication>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The app's windows as a whole: the menu's keys from every window, and windows that the
 // accessibility bus announces as windows.
 #include <QAccessible>

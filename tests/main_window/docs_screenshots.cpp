@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Not a test: takes the README's pictures from the real windows, driven through their
 // real runner and stand-in tools, so that the pictures show what the app shows today.
 // scripts/screenshots runs it under Xvfb; it writes PNG files into the folder it is given.

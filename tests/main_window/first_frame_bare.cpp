@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The first-frame benchmark's baseline: a bare Qt window with a five-field form and a
 // button, linking Qt Widgets only.
 #include <QApplication>

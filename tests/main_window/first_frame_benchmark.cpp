@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Not a test: how long Quorbit takes to its first frame, and how much memory it holds by
 // then and at its peak in the first three seconds (once the work after the first frame has
 // run), beside a bare Qt window with a five-field form, measured side by side in one run.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Loaded into a program with LD_PRELOAD by the first-frame benchmark, so that the real app
 // and the bare window are timed alike without either knowing it. Once the first frame of a
 // window is painted and handed to the display server (and the server has taken it), prints

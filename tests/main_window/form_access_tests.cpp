@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window as a screen reader and the keyboard meet it: the fields' names per
 // provider, the lights' words, the tab order, a label column that holds still and the
 // placeholder of another language.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The account form's geometry as the window is used: every row the form shows gets room of
 // its own, and every note under a field shows all of its lines, whichever rows came and went
 // before.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window over a real Secret Service (a private gnome-keyring on a private bus, see
 // tests/settings/with_private_keyring.sh): a password the keyring would not give is no empty
 // password. Update then sends nothing, the background agent keeps its script, and the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's form: loading, the layout per provider, provider selection, the
 // sign-up button and the password field.
 #include <QApplication>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One action at a time across both windows: input meant to start a second action while
 // one runs is dropped, never replayed later; and an unreadable secret store keeps Update
 // from sending an empty password.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The update button: which commands run, how the reply is judged, and when the user
 // is told that the update failed.
 #include <QTest>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The public address from several sources: real bash runs the program, real curl asks the
 // local HTTPS provider for the web sources and the stub dig answers the DNS questions.
 #include <QElapsedTimer>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Which IPv6 address a AAAA record gets: the window's rules over Qt's interface list and the
 // agent runner's bash function over `ip`/`ifconfig` output, checked against one table of
 // what the system prints and what it means.

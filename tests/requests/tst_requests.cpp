@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the providers receive from the update lines, through bash and the real curl into a
 // local HTTPS provider, and how their replies are judged and explained.
 #include <QDir>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The password through a real Secret Service: a private gnome-keyring on a private bus
 // (see with_private_keyring.sh). The settings file must never hold the password.
 #include <QDir>

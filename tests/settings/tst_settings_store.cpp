@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // First-run values, the placeholder per locale and the password's move into the secure store.
 #include <QElapsedTimer>
 #include <QSettings>

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Velmora
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a command against a private, unlocked Secret Service. Start it under its own bus:
 #   dbus-run-session -- with_private_keyring.sh COMMAND [ARGUMENT...]
 # The keyring and every home and XDG folder live in a temporary folder that is removed

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Stands in for the person in front of an alert. Link only into tests of quorbit_ui.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Real curl against a local HTTPS server: a test CA, a server certificate for the real
 // host names, a .curlrc that sends every connection to the server, and stub tools for
 // everything but curl first on PATH. Certificate checks stay on; nothing leaves the machine.

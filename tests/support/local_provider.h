@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A dynamic-DNS provider and a what-is-my-IP service in one: an HTTPS server on the
 // loopback interface that answers whatever host curl was sent to and records each request.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A long lookup's report for the benchmarks: ping's reply lines, numbered.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared test helpers: an isolated home, a scripted runner and an alert recorder.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times 10 MB and then 20 MB of command output streamed through a shown tools window.
 // The view must take time in proportion to the output: the second size may take at most
 // about 2.2 times the first. Each size is run five times and the best time counts.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tools window against real bash and the stub ping, dig and whois.
 #include <QApplication>
 #include <QDir>

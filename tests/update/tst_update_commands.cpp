@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The providers' update lines as written, and the agent script file.
 #include <QDateTime>
 #include <QDir>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history window's chart of the address over time. It lives in a module of its own
 // that the window loads when it opens, so Qt Charts costs nothing until then.
 #pragma once
