@@ -23,81 +23,48 @@ struct Request {
 
 QString encoded(const QString& value) { return percent_encoded(value); }
 
-std::optional<Request> request_for(const QString& provider, const QString& hostname,
-                                   const QString& login, const QString& password,
-                                   const QString& optional) {
+// Where an address goes into a URL. Typed values are percent-encoded, so a brace in the
+// URL can only come from here.
+const QString kIpv4Mark = QStringLiteral("{IPV4}");
+const QString kIpv6Mark = QStringLiteral("{IPV6}");
+
+// The requests for the record or records `family` names, as each provider documents them;
+// empty when the provider documents none for that family. Every family starts from the
+// same encoded values, so a hostname reaches every provider in one form whatever is kept.
+QList<Request> requests_for(const QString& provider, const QString& hostname, const QString& login,
+                            const QString& password, const QString& optional,
+                            AddressFamily family) {
   // Providers know a name by its ASCII (IDNA) form.
   const QString hostname_ace = ascii_hostname(hostname);
   const QString h = encoded(hostname_ace);
   const QString l = encoded(login);
   const QString p = encoded(password);
   const QString o = encoded(optional);
-  if (provider == "ChangeIP")
-    return Request{"-4", false, {}, "/nic/update?u=" + l + "&p=" + p + "&hostname=" + h};
-  if (provider == "DNSMadeEasy")
-    return Request{"-4",
-                   false,
-                   {},
-                   "/servlet/updateip?username=" + encoded(login + "@" + hostname_ace) +
-                       "&password=" + p + "&id=" + o};
-  if (provider == "DuckDNS")
-    return Request{"-4 -s", false, {}, "/update?domains=" + h + "&token=" + p};
-  // curl decodes the user part before it builds the basic credentials from it.
-  if (provider == "Dyn")
-    return Request{"-4 -s", false, l + ":" + p + "@", "/nic/update?hostname=" + h};
-  if (provider == "EasyDNS")
-    return Request{"-4 -s", true, {}, "/dyn/dyndns.php?wildcard=off&hostname=" + h};
-  if (provider == "FreeDNS" || provider == "Google")
-    return Request{"-4", true, {}, "/nic/update?hostname=" + h};
-  if (provider == "Hurricane Electric")
-    return Request{"-4", false, {}, "/nic/update?hostname=" + h + "&password=" + p};
-  if (provider == "NoIp") return Request{"-4 -s", true, {}, "/nic/update?hostname=" + h};
-  if (provider == "Strato")
-    return Request{"--silent --show-error", true, {}, "/nic/update?hostname=" + h};
-  return std::nullopt;
-}
-
-}  // namespace
-
-namespace {
-
-QString expand_addresses(QString line);
-
-QString line_for(const Provider& row, const Request& request, const QString& login,
-                 const QString& password) {
-  const QString url = "https://" + request.credentials_in_url + QLatin1String(row.update_host) +
-                      request.path_and_query;
-  // Arguments are readable by every local user in /proc/<pid>/cmdline while curl runs;
-  // standard input is not. The here-string is the last thing on the line. Its config lines
-  // are joined by bash's $'\n', so the agent script stays one line.
-  // Only the URL's own text can hold an address mark; the credentials are never looked at.
-  QString config = expand_addresses(shell_quote("url = " + curl_config_quoted(url)));
-  if (request.basic_credentials)
-    config += "$'\\n'" + shell_quote("user = " + curl_config_quoted(login + ":" + password));
-  const QString options = request.options.isEmpty() ? QString() : request.options + ' ';
-  return "curl " + options + common_curl_options() + " --config - <<< " + config;
-}
-
-// Where an address goes into a URL. Typed values are percent-encoded, so a brace in the
-// URL can only come from here.
-const QString kIpv4Mark = QStringLiteral("{IPV4}");
-const QString kIpv6Mark = QStringLiteral("{IPV6}");
-
-// The marks, once the URL is quoted for curl and for the shell, become the variables'
-// values with everything but address characters removed: the single-quoted word is left
-// for a double-quoted expansion and entered again.
-QString expand_addresses(QString line) {
-  line.replace(kIpv4Mark, QStringLiteral("'\"${QUORBIT_IPV4//[!0123456789.]/}\"'"));
-  line.replace(kIpv6Mark, QStringLiteral("'\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'"));
-  return line;
-}
-
-// The requests for the AAAA record (IPv6) or both records (Both), as each provider
-// documents them; empty when the provider documents none.
-QList<Request> address_requests(const QString& provider, const QString& hostname,
-                                const QString& password, AddressFamily family) {
-  const QString h = encoded(hostname);
-  const QString p = encoded(password);
+  if (family == AddressFamily::IPv4) {
+    if (provider == "ChangeIP")
+      return {Request{"-4", false, {}, "/nic/update?u=" + l + "&p=" + p + "&hostname=" + h}};
+    if (provider == "DNSMadeEasy")
+      return {Request{"-4",
+                      false,
+                      {},
+                      "/servlet/updateip?username=" + encoded(login + "@" + hostname_ace) +
+                          "&password=" + p + "&id=" + o}};
+    if (provider == "DuckDNS")
+      return {Request{"-4 -s", false, {}, "/update?domains=" + h + "&token=" + p}};
+    // curl decodes the user part before it builds the basic credentials from it.
+    if (provider == "Dyn")
+      return {Request{"-4 -s", false, l + ":" + p + "@", "/nic/update?hostname=" + h}};
+    if (provider == "EasyDNS")
+      return {Request{"-4 -s", true, {}, "/dyn/dyndns.php?wildcard=off&hostname=" + h}};
+    if (provider == "FreeDNS" || provider == "Google")
+      return {Request{"-4", true, {}, "/nic/update?hostname=" + h}};
+    if (provider == "Hurricane Electric")
+      return {Request{"-4", false, {}, "/nic/update?hostname=" + h + "&password=" + p}};
+    if (provider == "NoIp") return {Request{"-4 -s", true, {}, "/nic/update?hostname=" + h}};
+    if (provider == "Strato")
+      return {Request{"--silent --show-error", true, {}, "/nic/update?hostname=" + h}};
+    return {};
+  }
   const bool both = family == AddressFamily::Both;
   // https://www.duckdns.org/spec.jsp: "You can put either an IPv4 or an IPv6 address in
   // the ip parameter"; "If you want to update BOTH of your IPv4 and IPv6 records at once,
@@ -134,10 +101,36 @@ QList<Request> address_requests(const QString& provider, const QString& hostname
   return {};
 }
 
+QString expand_addresses(QString line);
+
+QString line_for(const Provider& row, const Request& request, const QString& login,
+                 const QString& password) {
+  const QString url = "https://" + request.credentials_in_url + QLatin1String(row.update_host) +
+                      request.path_and_query;
+  // Arguments are readable by every local user in /proc/<pid>/cmdline while curl runs;
+  // standard input is not. The here-string is the last thing on the line. Its config lines
+  // are joined by bash's $'\n', so the agent script stays one line.
+  // Only the URL's own text can hold an address mark; the credentials are never looked at.
+  QString config = expand_addresses(shell_quote("url = " + curl_config_quoted(url)));
+  if (request.basic_credentials)
+    config += "$'\\n'" + shell_quote("user = " + curl_config_quoted(login + ":" + password));
+  const QString options = request.options.isEmpty() ? QString() : request.options + ' ';
+  return "curl " + options + common_curl_options() + " --config - <<< " + config;
+}
+
+// The marks, once the URL is quoted for curl and for the shell, become the variables'
+// values with everything but address characters removed: the single-quoted word is left
+// for a double-quoted expansion and entered again.
+QString expand_addresses(QString line) {
+  line.replace(kIpv4Mark, QStringLiteral("'\"${QUORBIT_IPV4//[!0123456789.]/}\"'"));
+  line.replace(kIpv6Mark, QStringLiteral("'\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'"));
+  return line;
+}
+
 }  // namespace
 
 bool updates_ipv6(const QString& provider) {
-  return !address_requests(provider, QString(), QString(), AddressFamily::IPv6).isEmpty();
+  return !requests_for(provider, {}, {}, {}, {}, AddressFamily::IPv6).isEmpty();
 }
 
 bool offers_ipv6(const QString& provider) {
@@ -147,25 +140,16 @@ bool offers_ipv6(const QString& provider) {
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional) {
-  const Provider* row = find_provider(provider);
-  if (!row || !row->update_host) return std::nullopt;
-  const std::optional<Request> request = request_for(provider, hostname, login, password, optional);
-  if (!request) return std::nullopt;
-  return line_for(*row, *request, login, password);
+  return update_command(provider, hostname, login, password, optional, AddressFamily::IPv4);
 }
 
 std::optional<QStringList> update_requests(const QString& provider, const QString& hostname,
                                            const QString& login, const QString& password,
                                            const QString& optional, AddressFamily family) {
-  if (family == AddressFamily::IPv4) {
-    const std::optional<QString> line =
-        update_command(provider, hostname, login, password, optional);
-    if (!line) return std::nullopt;
-    return QStringList{*line};
-  }
   const Provider* row = find_provider(provider);
   if (!row || !row->update_host) return std::nullopt;
-  const QList<Request> requests = address_requests(provider, hostname, password, family);
+  const QList<Request> requests =
+      requests_for(provider, hostname, login, password, optional, family);
   if (requests.isEmpty()) return std::nullopt;
   QStringList lines;
   for (const Request& request : requests) lines << line_for(*row, request, login, password);
@@ -175,8 +159,6 @@ std::optional<QStringList> update_requests(const QString& provider, const QStrin
 std::optional<QString> update_command(const QString& provider, const QString& hostname,
                                       const QString& login, const QString& password,
                                       const QString& optional, AddressFamily family) {
-  if (family == AddressFamily::IPv4)
-    return update_command(provider, hostname, login, password, optional);
   const std::optional<QStringList> lines =
       update_requests(provider, hostname, login, password, optional, family);
   if (!lines) return std::nullopt;

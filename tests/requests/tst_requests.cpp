@@ -121,78 +121,131 @@ void RequestsTest::init() {
 void RequestsTest::address_families_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<AddressFamily>("family");
+  QTest::addColumn<QString>("hostname");
   QTest::addColumn<QString>("ipv6");
   QTest::addColumn<QStringList>("received");
   using F = AddressFamily;
   const QString v6 = "2001:db8:0:1::5";
-  QTest::newRow("DuckDNS, IPv4") << "DuckDNS" << F::IPv4 << v6
+  const QString home = "home";
+  QTest::newRow("DuckDNS, IPv4") << "DuckDNS" << F::IPv4 << home << v6
                                  << QStringList{"www.duckdns.org /update?domains=home&token=t0k "};
   QTest::newRow("DuckDNS, IPv6")
-      << "DuckDNS" << F::IPv6 << v6
+      << "DuckDNS" << F::IPv6 << home << v6
       << QStringList{"www.duckdns.org /update?domains=home&token=t0k&ip=2001:db8:0:1::5 "};
   QTest::newRow("DuckDNS, both")
-      << "DuckDNS" << F::Both << v6
+      << "DuckDNS" << F::Both << home << v6
       << QStringList{
              "www.duckdns.org /update?domains=home&token=t0k&ip=203.0.113.7&ipv6=2001:db8:0:1::5 "};
-  QTest::newRow("NoIp, IPv4") << "NoIp" << F::IPv4 << v6
+  QTest::newRow("NoIp, IPv4") << "NoIp" << F::IPv4 << home << v6
                               << QStringList{
                                      "dynupdate.no-ip.com /nic/update?hostname=home "
                                      "alice:s3cret"};
-  QTest::newRow("NoIp, IPv6") << "NoIp" << F::IPv6 << v6
+  QTest::newRow("NoIp, IPv6") << "NoIp" << F::IPv6 << home << v6
                               << QStringList{
                                      "dynupdate.no-ip.com "
                                      "/nic/update?hostname=home&myip=2001:db8:0:1::5 "
                                      "alice:s3cret"};
   QTest::newRow("NoIp, both")
-      << "NoIp" << F::Both << v6
+      << "NoIp" << F::Both << home << v6
       << QStringList{
              "dynupdate.no-ip.com "
              "/nic/update?hostname=home&myip=203.0.113.7,2001:db8:0:1::5 alice:s3cret"};
-  QTest::newRow("Strato, IPv4") << "Strato" << F::IPv4 << v6
+  QTest::newRow("Strato, IPv4") << "Strato" << F::IPv4 << home << v6
                                 << QStringList{
                                        "dyndns.strato.com /nic/update?hostname=home "
                                        "alice:s3cret"};
-  QTest::newRow("Strato, IPv6") << "Strato" << F::IPv6 << v6
+  QTest::newRow("Strato, IPv6") << "Strato" << F::IPv6 << home << v6
                                 << QStringList{
                                        "dyndns.strato.com "
                                        "/nic/update?hostname=home&myip=2001:db8:0:1::5 "
                                        "alice:s3cret"};
   QTest::newRow("Strato, both")
-      << "Strato" << F::Both << v6
+      << "Strato" << F::Both << home << v6
       << QStringList{
              "dyndns.strato.com "
              "/nic/update?hostname=home&myip=203.0.113.7,2001:db8:0:1::5 alice:s3cret"};
   QTest::newRow("Hurricane Electric, IPv4")
-      << "Hurricane Electric" << F::IPv4 << v6
+      << "Hurricane Electric" << F::IPv4 << home << v6
       << QStringList{"dyn.dns.he.net /nic/update?hostname=home&password=s3cret "};
   QTest::newRow("Hurricane Electric, IPv6")
-      << "Hurricane Electric" << F::IPv6 << v6
+      << "Hurricane Electric" << F::IPv6 << home << v6
       << QStringList{
              "dyn.dns.he.net /nic/update?hostname=home&password=s3cret&myip=2001:db8:0:1::5 "};
   QTest::newRow("Hurricane Electric, both, one request per record")
-      << "Hurricane Electric" << F::Both << v6
+      << "Hurricane Electric" << F::Both << home << v6
       << QStringList{
              "dyn.dns.he.net /nic/update?hostname=home&password=s3cret&myip=203.0.113.7 ",
              "dyn.dns.he.net /nic/update?hostname=home&password=s3cret&myip=2001:db8:0:1::5 "};
   // Whatever the variable holds, only address characters reach the URL: no parameter of
   // its own, no quote that ends the config value.
   QTest::newRow("NoIp, both, an address that tries to add a parameter")
-      << "NoIp" << F::Both << "2001:db8::5&hostname=evil\"\nurl = x"
+      << "NoIp" << F::Both << home << "2001:db8::5&hostname=evil\"\nurl = x"
       << QStringList{
              "dynupdate.no-ip.com "
              "/nic/update?hostname=home&myip=203.0.113.7,2001:db8::5aee "
              "alice:s3cret"};
+  // A name with letters outside ASCII reaches every provider in its ASCII (IDNA) form,
+  // whichever records the update keeps.
+  const QString books = QStringLiteral("bücher.example");
+  QTest::newRow("DuckDNS, IPv4, a name outside ASCII")
+      << "DuckDNS" << F::IPv4 << books << v6
+      << QStringList{"www.duckdns.org /update?domains=xn--bcher-kva.example&token=t0k "};
+  QTest::newRow("DuckDNS, IPv6, a name outside ASCII")
+      << "DuckDNS" << F::IPv6 << books << v6
+      << QStringList{
+             "www.duckdns.org "
+             "/update?domains=xn--bcher-kva.example&token=t0k&ip=2001:db8:0:1::5 "};
+  QTest::newRow("DuckDNS, both, a name outside ASCII")
+      << "DuckDNS" << F::Both << books << v6
+      << QStringList{
+             "www.duckdns.org /update?domains=xn--bcher-kva.example&token=t0k&ip=203.0.113.7"
+             "&ipv6=2001:db8:0:1::5 "};
+  QTest::newRow("NoIp, IPv6, a name outside ASCII")
+      << "NoIp" << F::IPv6 << books << v6
+      << QStringList{
+             "dynupdate.no-ip.com "
+             "/nic/update?hostname=xn--bcher-kva.example&myip=2001:db8:0:1::5 alice:s3cret"};
+  QTest::newRow("NoIp, both, a name outside ASCII")
+      << "NoIp" << F::Both << books << v6
+      << QStringList{
+             "dynupdate.no-ip.com "
+             "/nic/update?hostname=xn--bcher-kva.example&myip=203.0.113.7,2001:db8:0:1::5 "
+             "alice:s3cret"};
+  QTest::newRow("Strato, IPv6, a name outside ASCII")
+      << "Strato" << F::IPv6 << books << v6
+      << QStringList{
+             "dyndns.strato.com "
+             "/nic/update?hostname=xn--bcher-kva.example&myip=2001:db8:0:1::5 alice:s3cret"};
+  QTest::newRow("Strato, both, a name outside ASCII")
+      << "Strato" << F::Both << books << v6
+      << QStringList{
+             "dyndns.strato.com "
+             "/nic/update?hostname=xn--bcher-kva.example&myip=203.0.113.7,2001:db8:0:1::5 "
+             "alice:s3cret"};
+  QTest::newRow("Hurricane Electric, IPv6, a name outside ASCII")
+      << "Hurricane Electric" << F::IPv6 << books << v6
+      << QStringList{
+             "dyn.dns.he.net "
+             "/nic/update?hostname=xn--bcher-kva.example&password=s3cret&myip=2001:db8:0:1::5 "};
+  QTest::newRow("Hurricane Electric, both, a name outside ASCII")
+      << "Hurricane Electric" << F::Both << books << v6
+      << QStringList{
+             "dyn.dns.he.net "
+             "/nic/update?hostname=xn--bcher-kva.example&password=s3cret&myip=203.0.113.7 ",
+             "dyn.dns.he.net "
+             "/nic/update?hostname=xn--bcher-kva.example&password=s3cret&myip=2001:db8:0:1::5 "};
 }
 
 void RequestsTest::address_families() {
   QFETCH(QString, provider);
   QFETCH(AddressFamily, family);
+  QFETCH(QString, hostname);
   QFETCH(QString, ipv6);
   QFETCH(QStringList, received);
   if (family != AddressFamily::IPv4 && !provider_->on_ipv6())
     QSKIP("this machine has no ::1 to listen on, so no IPv6 request can reach the local provider");
   const std::optional<QString> line = update_command(
-      provider, "home", "alice", provider == "DuckDNS" ? "t0k" : "s3cret", "", family);
+      provider, hostname, "alice", provider == "DuckDNS" ? "t0k" : "s3cret", "", family);
   QVERIFY(line);
   std::optional<EnvironmentChange> over_ipv6;
   if (family != AddressFamily::IPv4)
