@@ -80,9 +80,9 @@ QString source_command(const AddressSource& source) {
     // body is never an address. -4: the updates send IPv4 addresses, so the address that
     // counts is the one this machine has towards IPv4 services.
     return "curl -4 -f -s -g --connect-timeout 3 --max-time " +
-           QString::number(address_limits::kSourceMilliseconds / 1000) +
-           " --max-filesize 1024 --user-agent " + shell_quote(user_agent()) + ' ' +
-           shell_quote(source.url.toString(QUrl::FullyEncoded));
+           QString::number(address_limits::kSourceMilliseconds / 1000) + " --max-filesize " +
+           QString::number(address_limits::kAnswerBytes) + " --user-agent " +
+           shell_quote(user_agent()) + ' ' + shell_quote(source.url.toString(QUrl::FullyEncoded));
   }
   // One try of at most three seconds, over IPv4 like the HTTPS sources.
   return "dig -4 +short +time=3 +tries=1 -c " + source.dns_class + " -t " + source.type + " @" +
@@ -140,6 +140,10 @@ QList<AddressSource> address_sources() {
 }
 
 AnswerVerdict judge_answer(const QString& answer) {
+  // The program keeps one byte beyond the limit of what a source printed, so that it can
+  // tell a long answer from a short one; an address that only begins a long answer is
+  // none.
+  if (answer.toUtf8().size() > address_limits::kAnswerBytes) return AnswerVerdict::NotAnAddress;
   QString text = answer;
   while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
   if (text.isEmpty()) return AnswerVerdict::NoAnswer;
@@ -227,6 +231,7 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
                "if [[ -n $t ]]; then now=$((10#$t / 1000)); else now=$((SECONDS * 1000)); fi; }")
         << "address_sources() {"
         << "  local LC_ALL=C count=" + QString::number(sources.size()) +
+               " bytes=" + QString::number(address_limits::kAnswerBytes) +
                " limit=" + QString::number(address_limits::kSourceMilliseconds) +
                " whole=" + QString::number(address_limits::kWholeMilliseconds)
         << "  local txt=(0 " + txt.join(' ') + ") timeout=(- " + timeout.join(' ') + ")"
@@ -241,7 +246,8 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
                "    address_clock\n"
                "    while ((running + most < 2 && next <= count && now - start + limit <= "
                "whole)); do\n"
-               "      ( \"address_source_$next\" 2>/dev/null | head -c 1024 >\"$dir/$next\"; "
+               "      ( \"address_source_$next\" 2>/dev/null | head -c $((bytes + 1)) "
+               ">\"$dir/$next\"; "
                "echo \"${PIPESTATUS[0]}\" >\"$dir/$next.end\" ) >/dev/null 2>&1 &\n"
                "      since[next]=$now running=$((running + 1))\n"
                "      printf 'asking\\t%s\\n' \"$next\"\n"
@@ -255,12 +261,17 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
                "      status= answer=\n"
                "      if [[ -f $dir/$i.end ]] && status=$(<\"$dir/$i.end\") && [[ -n $status ]]; "
                "then\n"
-               "        answer=$(head -c 1024 \"$dir/$i\")\n"
+               // (Without the warning bash gives for a NUL byte it drops.)
+               "        { answer=$(head -c \"$bytes\" \"$dir/$i\"); } 2>/dev/null\n"
                "        while [[ $answer == *[$'\\r\\n'] ]]; do answer=${answer%?}; done\n"
                "        if [[ ${txt[i]} == 1 && $answer == \\\"*\\\" ]]; then "
                "answer=${answer:1:${#answer}-2}; fi\n"
                "        if [[ $status == \"${timeout[i]}\" ]]; then verdict=timed-out\n"
                "        elif [[ $status != 0 || -z $answer ]]; then verdict=no-answer\n"
+               // Bash drops a NUL byte from what it reads, and curl's size limit holds only
+               // for an answer whose length is announced: the file tells either.
+               "        elif (($(wc -c <\"$dir/$i\") > bytes)) || "
+               "IFS= read -r -d '' _ <\"$dir/$i\"; then verdict=not-an-address\n"
                "        else ipv4_verdict \"$answer\"; verdict=$ipv4_verdict; fi\n"
                "      elif ((now - since[i] >= limit + 500)); then\n"
                "        verdict=timed-out\n"
@@ -268,7 +279,9 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
                "        continue\n"
                "      fi\n"
                "      ended[i]=$now running=$((running - 1))\n"
-               "      shown=${answer//[[:cntrl:]]/ }\n"
+               // ASCII alone, so that the line is whole text whatever the source sent and
+               // wherever the cut falls.
+               "      shown=${answer//[[:cntrl:]]/ } shown=${shown//[![:print:]]/?}\n"
                "      printf 'answer\\t%s\\t%s\\t%s\\t%s\\t%s\\n' \"$i\" \"$verdict\" "
                "\"$((now - since[i]))\" \"$status\" \"${shown:0:60}\"\n"
                "      [[ $verdict == usable ]] || continue\n"

@@ -51,8 +51,10 @@ enum class AnswerVerdict {
   TimedOut,      // nothing within the source's own limit
 };
 
-// The check every answer passes, on the C++ side. Line feeds and carriage returns at the
-// end are dropped; what remains must be four decimal numbers 0-255 without leading zeros.
+// The check every answer passes, on the C++ side. An answer of more than
+// address_limits::kAnswerBytes bytes (in UTF-8) is no address, whatever it begins with.
+// Line feeds and carriage returns at the end are dropped; what remains must be four
+// decimal numbers 0-255 without leading zeros.
 // The shell check (ipv4_check_function) decides every answer alike.
 AnswerVerdict judge_answer(const QString& answer);
 // An address that may be compared with the DNS record and sent to a provider.
@@ -66,6 +68,8 @@ std::optional<AnswerVerdict> verdict_from_word(const QString& word);
 QString ipv4_check_function();
 
 namespace address_limits {
+// The most an answer may hold; an address with a line feed takes 16.
+inline constexpr int kAnswerBytes = 1024;
 // Each source's own limit; a source that takes longer is passed over.
 inline constexpr int kSourceMilliseconds = 4000;
 // No source is started that could end after this; with every source hanging the fetch
@@ -79,8 +83,10 @@ inline constexpr std::chrono::milliseconds kDeadline{15000};
 // `address_sources`, which asks two sources at once, a further one while no two agree, and
 // prints one line per event:
 //   asking<TAB>N                                       source N was started
-//   answer<TAB>N<TAB>VERDICT<TAB>MS<TAB>EXIT<TAB>TEXT  its answer (TEXT cut, without control
-//                                                      characters; EXIT empty when timed out)
+//   answer<TAB>N<TAB>VERDICT<TAB>MS<TAB>EXIT<TAB>TEXT  its answer (EXIT empty when timed out;
+//                                                      TEXT its first 60 bytes in printable
+//                                                      ASCII, every other byte shown as "?"
+//                                                      and a control character as a blank)
 //   trusted<TAB>ADDRESS<TAB>1|2                        the address and how many confirmed it
 //   untrusted<TAB>disagree|none                        no address can be trusted
 QString address_program_definitions(const QList<AddressSource>& sources = address_sources());

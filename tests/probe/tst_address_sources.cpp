@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
@@ -289,6 +290,28 @@ void AddressSourcesTest::answers_are_checked_alike_data() {
   QTest::newRow("Arabic-Indic digits") << QByteArray("٢٠٣.٠.١١٣.٧") << "not-an-address" << false;
   QTest::newRow("shell") << QByteArray("$(reboot)") << "not-an-address" << false;
   QTest::newRow("nothing") << QByteArray() << "no-answer" << false;
+  // Bash drops a NUL byte from what it reads; the address before it is still no answer.
+  QTest::newRow("a NUL after the address")
+      << QByteArray("203.0.113.7\0", 12) << "not-an-address" << false;
+  QTest::newRow("a NUL inside") << QByteArray("203.0\0.113.7", 12) << "not-an-address" << false;
+  // Judged whole, not on its first kilobyte.
+  QTest::newRow("2,000 line feeds and a page after the address")
+      << "203.0.113.7" + QByteArray(2000, '\n') + "<html><body>Service moved</body></html>"
+      << "not-an-address" << false;
+  QTest::newRow("2,000 line feeds after the address")
+      << "203.0.113.7" + QByteArray(2000, '\n') << "not-an-address" << false;
+  QTest::newRow("1,024 bytes: the address and its line feeds")
+      << "203.0.113.7" + QByteArray(1013, '\n') << "usable" << false;
+  QTest::newRow("1,025 bytes: one line feed more")
+      << "203.0.113.7" + QByteArray(1014, '\n') << "not-an-address" << false;
+  // Bytes that are no UTF-8 text, and a character the cut for display falls inside: the
+  // answer is still reported, in words that can be shown.
+  QTest::newRow("bytes that are not UTF-8")
+      << QByteArray("203.0.113.7\xff\xfe") << "not-an-address" << false;
+  QTest::newRow("a character cut at 60 bytes")
+      << QByteArray(59, 'x') + QByteArray("\xc3\xbc.203.0.113.7") << "not-an-address" << false;
+  QTest::newRow("Latin-1 page") << QByteArray("<p>Zugriff verweigert f\xfcr 203.0.113.7</p>")
+                                << "not-an-address" << false;
 }
 
 void AddressSourcesTest::answers_are_checked_alike() {
@@ -299,8 +322,12 @@ void AddressSourcesTest::answers_are_checked_alike() {
   QCOMPARE(verdict_word(judge_answer(QString::fromUtf8(answer))), verdict);
   QCOMPARE(usable_public_ipv4(QString::fromUtf8(answer)), strict);
 
+  // A long answer comes without its length announced, as a stream does: curl's own size
+  // limit (--max-filesize) then cannot refuse it before it arrives.
   provider_->address_responder = [answer](const LocalProvider::Request&) {
-    return std::optional(LocalProvider::Response{200, answer});
+    LocalProvider::Response response{200, answer};
+    response.length_announced = answer.size() <= address_limits::kAnswerBytes;
+    return std::optional(response);
   };
   const std::optional<AddressSource> source = parse_address_source("https://api.ipify.org");
   QVERIFY(source);
@@ -311,6 +338,19 @@ void AddressSourcesTest::answers_are_checked_alike() {
            printed.constData());
   QCOMPARE(lines.value(2), QByteArray(verdict == "usable" ? "trusted\t" + answer.trimmed() + "\t1"
                                                           : "untrusted\tnone"));
+  // What the window and the tools window show of the answer: printable ASCII, at most 60
+  // bytes, as the C++ reads it.
+  const QByteArray shown = lines.value(1).split('\t').value(5);
+  QVERIFY2(shown.size() <= 60 &&
+               std::all_of(shown.begin(), shown.end(), [](char c) { return c >= ' ' && c <= '~'; }),
+           shown.constData());
+  const AddressFetch fetch = read_address_fetch(QString::fromUtf8(printed));
+  QCOMPARE(fetch.answers.size(), 1);
+  QCOMPARE(verdict_word(fetch.answers.first().verdict), verdict);
+  QCOMPARE(fetch.answers.first().text, QString::fromLatin1(shown));
+
+  // A bash argument cannot hold a NUL byte: the runner's strict check never gets one.
+  if (answer.contains('\0')) return;
 
   const QByteArray checked =
       bash(ipv4_check_function() + "; ipv4_verdict \"$1\"; echo \"$? $ipv4_verdict\"",

@@ -41,10 +41,11 @@ void LocalProvider::watch(QSslServer& server) {
 }
 
 void LocalProvider::respond(QSslSocket* socket, const Response& response) {
-  socket->write("HTTP/1.1 " + QByteArray::number(response.status) +
-                " Status\r\nContent-Type: " + response.content_type +
-                "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
-                "\r\nConnection: close\r\n\r\n" + response.body);
+  const QByteArray length = response.length_announced
+                                ? "\r\nContent-Length: " + QByteArray::number(response.body.size())
+                                : QByteArray();
+  socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nContent-Type: " +
+                response.content_type + length + "\r\nConnection: close\r\n\r\n" + response.body);
   socket->disconnectFromHost();
 }
 

@@ -35,6 +35,9 @@ class LocalProvider {
     int status = 200;
     QByteArray body;
     QByteArray content_type = "text/plain";
+    // False: no Content-Length, the body ends where the connection closes, so the client
+    // cannot know its length before it has read it all.
+    bool length_announced = true;
   };
 
   // Requests for these hosts (the address services) get `address`, unless an address
