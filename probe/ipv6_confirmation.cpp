@@ -22,7 +22,9 @@ QString ipv6_confirmation_line() {
 bool confirms_ipv6(const QString& printed) { return is_global_unicast_ipv6(printed.trimmed()); }
 
 QString aaaa_check_line(const QString& hostname) {
-  return "check=$( dig +short AAAA " + shell_quote(hostname) + " ); echo \"$check\"";
+  // DNS knows the name by its ASCII form, as the A record's check asks it; -q as there.
+  return "check=$( dig +short -t AAAA -q " + shell_quote(ascii_hostname(hostname)) +
+         " ); echo \"$check\"";
 }
 
 QCoro::Task<Light> aaaa_light(CommandRunner& runner, QString ipv6, QString hostname) {

@@ -20,8 +20,11 @@ QString ascii_hostname(const QString& typed) {
   return ace.isEmpty() ? typed : QString::fromLatin1(ace);
 }
 
+// dig's -q names the question, so a name that begins with "-", "+" or "@" is asked for and
+// never read as an option or a server (dig(1): "-q name ... useful to distinguish the name
+// from other arguments").
 QString dns_check_line(const QString& hostname) {
-  return "check=$( dig +short " + shell_quote(ascii_hostname(hostname)) + " ); echo \"$check\"";
+  return "check=$( dig +short -q " + shell_quote(ascii_hostname(hostname)) + " ); echo \"$check\"";
 }
 
 QCoro::Task<Light> dns_light(CommandRunner& runner, QString public_address, QString hostname) {

@@ -204,7 +204,7 @@ QCoro::Task<bool> Tools::check_hostname() {
   // A one-packet ping reports on standard output whenever the name resolves, even without
   // an answer; the echo leaves a lone line feed when it does not.
   const RunResult check =
-      co_await run_command("test=$( ping -c 1 " + shell_quote(host) + " ); echo \"$test\"");
+      co_await run_command("test=$( ping -c 1 -- " + shell_quote(host) + " ); echo \"$test\"");
   if (check.end == RunEnd::Stopped || ActionGate::shared().stopping()) co_return false;
   if (check.output == QStringLiteral("\n")) {
     show_unresolvable_host_alert();
@@ -224,13 +224,18 @@ QCoro::Task<> Tools::look_up(QString command, bool with_header) {
   co_await run_command(command + ' ' + shell_quote(host));
 }
 
-QCoro::Task<> Tools::show_ip() { return look_up(QStringLiteral("dig +short"), true); }
+// Each tool is told where the name begins, so a typed name that begins with "-" (or, for
+// dig, "+" or "@") is looked up and never read as an option: dig names the question with
+// -q (dig(1): "useful to distinguish the name from other arguments"); ping (iputils, and
+// BSD's on macOS) reads its options with getopt(3), which ends them at "--"; whois(1):
+// what is not for the client "must follow the -- separator".
+QCoro::Task<> Tools::show_ip() { return look_up(QStringLiteral("dig +short -q"), true); }
 
-QCoro::Task<> Tools::ping() { return look_up(QStringLiteral("ping -c 2"), false); }
+QCoro::Task<> Tools::ping() { return look_up(QStringLiteral("ping -c 2 --"), false); }
 
-QCoro::Task<> Tools::dig() { return look_up(QStringLiteral("dig"), false); }
+QCoro::Task<> Tools::dig() { return look_up(QStringLiteral("dig -q"), false); }
 
-QCoro::Task<> Tools::whois() { return look_up(QStringLiteral("whois"), false); }
+QCoro::Task<> Tools::whois() { return look_up(QStringLiteral("whois --"), false); }
 
 QCoro::Task<> Tools::address_sources() {
   if (ActionGate::shared().busy()) co_return;

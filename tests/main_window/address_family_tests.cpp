@@ -26,7 +26,7 @@ const QString kStable = QStringLiteral("2001:db8:0:1::5");
 const QString kConfirm =
     "curl -6 -s -g --connect-timeout 10 --max-time 30 --user-agent "
     "'Quorbit/1.0.0 quorbit@velmora.de' 'https://ifconfig.me/ip'";
-const QString kAaaaCheck = "check=$( dig +short AAAA 'home.example.net' ); echo \"$check\"";
+const QString kAaaaCheck = "check=$( dig +short -t AAAA -q 'home.example.net' ); echo \"$check\"";
 const QString kDuckBoth =
     "curl -s -g --connect-timeout 10 --max-time 30 --user-agent "
     "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< 'url = "

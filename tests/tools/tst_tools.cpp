@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "alert_recorder.h"
 #include "platform/defaults.h"
@@ -39,6 +40,8 @@ const QString kAwkwardHost =
     QStringLiteral("me & you's \"host\" $HOME; true `false` $(echo x) | cat");
 // The tools are the person's own look-ups: they get the name as typed, not its ASCII form.
 const QString kTypedOutsideAscii = QStringLiteral("bücher.example");
+// What every tool would read as an option if it came first.
+const QString kOptionLike = QStringLiteral("-V.example");
 
 // Keeps, for every alert, what the output view showed while the alert was up.
 class SnapshotRecorder : public AlertRecorder {
@@ -117,7 +120,8 @@ class TestTools : public QObject {
                                  "other.test\t198.51.100.7\n"
                                  "quiet.test\t192.0.2.99\tsilent\n" +
                                      kAwkwardHost.toUtf8() + "\t203.0.113.5\n" +
-                                     kTypedOutsideAscii.toUtf8() + "\t203.0.113.6\n"));
+                                     kTypedOutsideAscii.toUtf8() + "\t203.0.113.6\n" +
+                                     kOptionLike.toUtf8() + "\t203.0.113.8\n"));
     qputenv("QUORBIT_STUB_HOSTS", hosts.toUtf8());
     qputenv("QUORBIT_STUB_LOG", (test_env::home() + "/stub-log").toUtf8());
   }
@@ -198,8 +202,8 @@ class TestTools : public QObject {
     QCOMPARE(view_text(tools), QString("The IP address of resolves.test is:\n\n"
                                        "192.0.2.10\n192.0.2.11\n"));
     QVERIFY(alerts.shown.isEmpty());
-    const QList<QStringList> expected{{"ping", "-c", "1", "resolves.test"},
-                                      {"dig", "+short", "resolves.test"}};
+    const QList<QStringList> expected{{"ping", "-c", "1", "--", "resolves.test"},
+                                      {"dig", "+short", "-q", "resolves.test"}};
     QCOMPARE(tool_calls(), expected);
   }
 
@@ -309,18 +313,29 @@ class TestTools : public QObject {
     QTest::addColumn<QString>("shown");  // the view afterwards, for show_ip
     const QString awkward_shown = "The IP address of " + kAwkwardHost + " is:\n\n203.0.113.5\n";
     QTest::newRow("show_ip") << "show_ip" << kAwkwardHost
-                             << QStringList{"dig", "+short", kAwkwardHost} << awkward_shown;
-    QTest::newRow("ping") << "ping" << kAwkwardHost << QStringList{"ping", "-c", "2", kAwkwardHost}
-                          << "";
-    QTest::newRow("dig") << "dig" << kAwkwardHost << QStringList{"dig", kAwkwardHost} << "";
-    QTest::newRow("whois") << "whois" << kAwkwardHost << QStringList{"whois", kAwkwardHost} << "";
+                             << QStringList{"dig", "+short", "-q", kAwkwardHost} << awkward_shown;
+    QTest::newRow("ping") << "ping" << kAwkwardHost
+                          << QStringList{"ping", "-c", "2", "--", kAwkwardHost} << "";
+    QTest::newRow("dig") << "dig" << kAwkwardHost << QStringList{"dig", "-q", kAwkwardHost} << "";
+    QTest::newRow("whois") << "whois" << kAwkwardHost << QStringList{"whois", "--", kAwkwardHost}
+                           << "";
     QTest::newRow("show_ip, name outside ASCII")
         << "show_ip" << kTypedOutsideAscii
-        << QStringList{"dig", "+short", QStringLiteral("bücher.example")}
+        << QStringList{"dig", "+short", "-q", QStringLiteral("bücher.example")}
         << QStringLiteral("The IP address of bücher.example is:\n\n203.0.113.6\n");
     QTest::newRow("whois, name outside ASCII")
-        << "whois" << kTypedOutsideAscii << QStringList{"whois", QStringLiteral("bücher.example")}
-        << "";
+        << "whois" << kTypedOutsideAscii
+        << QStringList{"whois", "--", QStringLiteral("bücher.example")} << "";
+    // A name that begins with "-" is the name each tool looks up, never one of its options:
+    // the stubs refuse an unknown option as the real tools do.
+    for (const auto& [action, call] :
+         {std::pair{"show_ip", QStringList{"dig", "+short", "-q", kOptionLike}},
+          std::pair{"ping", QStringList{"ping", "-c", "2", "--", kOptionLike}},
+          std::pair{"dig", QStringList{"dig", "-q", kOptionLike}},
+          std::pair{"whois", QStringList{"whois", "--", kOptionLike}}})
+      QTest::addRow("%s, a name that begins with a hyphen", action)
+          << action << kOptionLike << call
+          << "The IP address of " + kOptionLike + " is:\n\n203.0.113.8\n";
   }
   void hostname_reaches_each_tool_as_one_argument() {
     QFETCH(QString, action);
@@ -332,7 +347,7 @@ class TestTools : public QObject {
     hostname_field_of(tools)->setText(hostname);
     run_action(tools, action);
 
-    const QList<QStringList> expected{QStringList{"ping", "-c", "1", hostname}, call};
+    const QList<QStringList> expected{QStringList{"ping", "-c", "1", "--", hostname}, call};
     QCOMPARE(tool_calls(), expected);
     // The stub knows the name exactly as typed, so the check passed.
     QVERIFY(alerts.shown.isEmpty());
@@ -357,7 +372,7 @@ class TestTools : public QObject {
     watch.setInterval(5);
     connect(&watch, &QTimer::timeout, [&] {
       if (QFile::exists(gate) ||
-          !tool_calls().contains(QStringList{"ping", "-c", "2", "resolves.test"}))
+          !tool_calls().contains(QStringList{"ping", "-c", "2", "--", "resolves.test"}))
         return;
       const QString text = view_text(tools);
       if (!text.contains("icmp_seq=1")) return;
@@ -567,7 +582,7 @@ class TestTools : public QObject {
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(alerts.shown.size(), 1);
     QCOMPARE(alerts.shown[0].informative, QString(kUnresolvable));
-    const QList<QStringList> expected{{"ping", "-c", "1", "nowhere.test"}};
+    const QList<QStringList> expected{{"ping", "-c", "1", "--", "nowhere.test"}};
     QCOMPARE(tool_calls(), expected);
     QVERIFY(!ActionGate::shared().busy());
   }

@@ -12,6 +12,7 @@
 
 #include "agent/agent_lines.h"
 #include "platform/host_profile.h"
+#include "probe/ipv6_confirmation.h"
 #include "test_env.h"
 #include "update/agent_script.h"
 #include "update/update_action.h"
@@ -286,11 +287,20 @@ void UpdateCommandTest::shared_lines_data() {
   HostProfile::Environment environment;
   environment.home = "/home/alice";
   QTest::newRow("DNS check") << dns_check_line("home.example.org; it's")
-                             << "check=$( dig +short 'home.example.org; it'\\''s' ); echo "
+                             << "check=$( dig +short -q 'home.example.org; it'\\''s' ); echo "
                                 "\"$check\"";
   QTest::newRow("DNS check, name outside ASCII")
       << dns_check_line(QStringLiteral("bücher.example"))
-      << "check=$( dig +short 'xn--bcher-kva.example' ); echo \"$check\"";
+      << "check=$( dig +short -q 'xn--bcher-kva.example' ); echo \"$check\"";
+  // A stored name from before the form refused it is still only a name to dig.
+  QTest::newRow("DNS check, a name that begins with a hyphen")
+      << dns_check_line("-x.example") << "check=$( dig +short -q '-x.example' ); echo \"$check\"";
+  QTest::newRow("AAAA check") << aaaa_check_line("home.example.org")
+                              << "check=$( dig +short -t AAAA -q 'home.example.org' ); echo "
+                                 "\"$check\"";
+  QTest::newRow("AAAA check, name outside ASCII")
+      << aaaa_check_line(QStringLiteral("bücher.example"))
+      << "check=$( dig +short -t AAAA -q 'xn--bcher-kva.example' ); echo \"$check\"";
   QTest::newRow("agent check, macOS")
       << agent_check_line(HostProfile::for_os(HostProfile::Os::MacOS, environment))
       << "check=$( launchctl list |grep de.velmora.quorbit ); echo \"$check\"";
