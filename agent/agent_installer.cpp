@@ -144,9 +144,7 @@ QString agent_runner_text(const HostProfile& profile, const QString& template_te
       {QStringLiteral("AGENT_RUN_LOCK"), shell_quote(profile.agent_run_lock_path())},
       {QStringLiteral("LOCK_TOOL"), lock_tool_word(profile.agent_lock_tool())},
       {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
-      {QStringLiteral("STABLE_IPV6"),
-       stable_ipv6_bash_function(profile.os() == HostProfile::Os::MacOS ? AddressTool::Ifconfig
-                                                                        : AddressTool::Ip)},
+      {QStringLiteral("STABLE_IPV6"), stable_ipv6_bash_function(address_tool(profile))},
       {QStringLiteral("IPV6_CONFIRM"), ipv6_confirmation_line()},
   };
   values.insert(notice_runner_values(profile));

@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The app's own modules (the history window's chart, the interfaces' IPv6 addresses): the
-// libraries it loads by path from its module folder below the bundle, when first needed.
+// The app's own modules (the history window's chart): the libraries it loads by path from
+// its module folder below the bundle, when first needed.
 #pragma once
 
 #include <QFunctionPointer>

@@ -5,8 +5,12 @@
 #include "probe/ipv6_address.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 
-#include "platform/module_symbol.h"
+#include "exec/command_runner.h"
+#include "exec/shell_quote.h"
+#include "platform/host_profile.h"
 #include "probe/ip_text.h"
 
 bool is_global_unicast_ipv6(const QString& address) {
@@ -53,38 +57,120 @@ std::optional<QString> stable_ipv6_address(const QList<InterfaceAddress>& addres
   return std::nullopt;
 }
 
-QList<InterfaceAddress> system_ipv6_addresses() {
-  using ListAddresses = void (*)(QList<InterfaceAddress>*);
-  // Loaded on first use, kept for the life of the app.
-  static const ListAddresses list = [] {
-    return reinterpret_cast<ListAddresses>(
-        module_symbol(QStringLiteral("quorbit_interfaces"), "quorbit_list_ipv6_addresses"));
-  }();
+namespace {
+
+// The words of a line's flags as one text with a blank on either side, so that a flag is
+// found as a whole word (" temporary " is not found in " mngtmpaddr ").
+bool has_word(const QString& words, const char* word) {
+  return words.contains(' ' + QLatin1String(word) + ' ');
+}
+
+// The device names both tools print and the runner's function accepts for ifconfig.
+bool plain_device(const QString& name) {
+  static const QRegularExpression form(QStringLiteral("^[[:alnum:]]+$"));
+  return form.match(name).hasMatch();
+}
+
+}  // namespace
+
+AddressTool address_tool(const HostProfile& profile) {
+  return profile.os() == HostProfile::Os::MacOS ? AddressTool::Ifconfig : AddressTool::Ip;
+}
+
+QList<InterfaceAddress> read_ip_addresses(const QByteArray& printed) {
+  // `ip -o` puts each address on one line, what would follow on a line of its own after a
+  // backslash: "2: eth0    inet6 ADDR/LEN scope global FLAGS \       valid_lft ... ".
+  static const QRegularExpression form(
+      QStringLiteral("^[0-9]+: ([^ ]+) +inet6 ([0-9a-f:]+)/[0-9]+ (.*)$"));
   QList<InterfaceAddress> addresses;
-  if (list) list(&addresses);
+  for (const QByteArray& line : printed.split('\n')) {
+    const QRegularExpressionMatch match = form.match(QString::fromUtf8(line));
+    if (!match.hasMatch()) continue;
+    const QString all = ' ' + match.captured(3).simplified() + ' ';
+    const QString flags = ' ' + match.captured(3).section('\\', 0, 0).simplified() + ' ';
+    if (!has_word(flags, "scope global")) continue;
+    InterfaceAddress address;
+    address.interface_name = match.captured(1);
+    address.address = match.captured(2);
+    address.temporary = has_word(flags, "temporary");
+    address.deprecated = has_word(flags, "deprecated") || has_word(all, "preferred_lft 0sec");
+    address.tentative = has_word(flags, "tentative") || has_word(flags, "dadfailed");
+    addresses << address;
+  }
   return addresses;
 }
 
-std::optional<QString> machine_stable_ipv6_address(const QList<InterfaceAddress>& addresses,
-                                                   const QString& route_table_path) {
-  QFile table(route_table_path);
-  if (!table.open(QIODevice::ReadOnly)) return stable_ipv6_address(addresses, std::nullopt);
-  const std::optional<QString> route_interface = default_route_interface(table.readAll());
-  if (!route_interface) return std::nullopt;
-  return stable_ipv6_address(addresses, route_interface);
+QList<InterfaceAddress> read_ifconfig_addresses(const QByteArray& printed,
+                                                const QString& interface_name) {
+  // "\tinet6 ADDR prefixlen LEN FLAGS"; a scoped address ("fe80::1%en0") is not matched.
+  static const QRegularExpression form(
+      QStringLiteral("^[[:space:]]*inet6 ([0-9a-f:]+) prefixlen [0-9]+(.*)$"));
+  QList<InterfaceAddress> addresses;
+  for (const QByteArray& line : printed.split('\n')) {
+    const QRegularExpressionMatch match = form.match(QString::fromUtf8(line));
+    if (!match.hasMatch()) continue;
+    const QString flags = ' ' + match.captured(2).simplified() + ' ';
+    InterfaceAddress address;
+    address.interface_name = interface_name;
+    address.address = match.captured(1);
+    address.temporary = has_word(flags, "temporary");
+    address.deprecated = has_word(flags, "deprecated");
+    address.tentative = has_word(flags, "tentative") || has_word(flags, "duplicated") ||
+                        has_word(flags, "detached");
+    addresses << address;
+  }
+  return addresses;
 }
 
-// Both functions keep exactly the rules of default_route_interface and stable_ipv6_address:
-// the one global unicast address (first group 2xxx or 3xxx, written with four digits)
-// that carries none of the flags temporary, deprecated, tentative, dadfailed (ip) or
-// temporary, deprecated, tentative, duplicated, detached (ifconfig), the first one listed.
-// `ip -o` puts each address on one line: "2: eth0    inet6 ADDR/LEN scope global FLAGS \
-// valid_lft ...". Nothing read is run or used as a pattern.
+std::optional<QString> route_get_interface(const QByteArray& printed) {
+  for (const QByteArray& line : printed.split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.value(0) != "interface:") continue;
+    const QString name = QString::fromUtf8(words.value(1));
+    if (!plain_device(name)) return std::nullopt;
+    return name;
+  }
+  return std::nullopt;
+}
+
+QString ipv6_addresses_line(AddressTool tool, const QString& device) {
+  if (tool == AddressTool::Ip) return "ip -6 -o addr show dev " + shell_quote(device);
+  return "ifconfig " + shell_quote(device) + " inet6";
+}
+
+QCoro::Task<std::optional<QString>> find_stable_ipv6(CommandRunner& runner, AddressTool tool,
+                                                     QString route_table_path) {
+  std::optional<QString> device;
+  if (tool == AddressTool::Ip) {
+    QFile table(route_table_path);
+    if (table.open(QIODevice::ReadOnly)) device = default_route_interface(table.readAll());
+  } else {
+    const RunResult route =
+        co_await runner.run(QStringLiteral("route -n get -inet6 default"), deadlines::local);
+    if (route.end != RunEnd::Exited) co_return std::nullopt;
+    device = route_get_interface(route.output.toUtf8());
+  }
+  if (!device) co_return std::nullopt;
+  const RunResult listed =
+      co_await runner.run(ipv6_addresses_line(tool, *device), deadlines::local);
+  if (listed.end != RunEnd::Exited) co_return std::nullopt;
+  const QByteArray printed = listed.output.toUtf8();
+  co_return stable_ipv6_address(tool == AddressTool::Ip ? read_ip_addresses(printed)
+                                                        : read_ifconfig_addresses(printed, *device),
+                                device);
+}
+
+// Both functions keep exactly the rules of default_route_interface, read_ip_addresses,
+// read_ifconfig_addresses and stable_ipv6_address: the first address listed on the route's
+// device that is global unicast (first group 2xxx or 3xxx, written with four digits) and
+// carries none of the flags temporary, deprecated, tentative, dadfailed nor a preferred
+// lifetime of 0 s (ip), or temporary, deprecated, tentative, duplicated, detached
+// (ifconfig). Nothing read is run or used as a pattern.
 QString stable_ipv6_bash_function(AddressTool tool) {
   if (tool == AddressTool::Ip)
     return QStringLiteral(R"BASH(stable_ipv6() {
-  local destination length metric flags name device= lowest=0 line address rest
-  local form='^[0-9]+: [^ ]+ +inet6 ([0-9a-f:]+)/[0-9]+ (.*)$'
+  local destination length metric flags name device= lowest=0 line address rest all
+  local form='^[0-9]+: ([^ ]+) +inet6 ([0-9a-f:]+)/[0-9]+ (.*)$'
   while read -r destination length _ _ _ metric _ _ flags name; do
     [[ $destination == 00000000000000000000000000000000 && $length == 00 ]] || continue
     [[ $metric =~ ^[0-9a-f]{8}$ && $flags =~ ^[0-9a-f]{8}$ && -n $name && $name != lo ]] ||
@@ -96,12 +182,13 @@ QString stable_ipv6_bash_function(AddressTool tool) {
   done <"$1"
   [[ -n $device ]] || return 0
   while IFS= read -r line; do
-    [[ $line =~ $form ]] || continue
-    address=${BASH_REMATCH[1]} rest=" ${BASH_REMATCH[2]%%\\*} "
+    [[ $line =~ $form && ${BASH_REMATCH[1]} == "$device" ]] || continue
+    address=${BASH_REMATCH[2]} rest=" ${BASH_REMATCH[3]%%\\*} " all=" ${BASH_REMATCH[3]} "
     [[ $rest == *" scope global "* ]] || continue
     case $rest in
       *" temporary "* | *" deprecated "* | *" tentative "* | *" dadfailed "*) continue ;;
     esac
+    [[ $all == *" preferred_lft 0sec "* ]] && continue
     [[ $address =~ ^[23][0-9a-f]{3}: ]] || continue
     printf '%s\n' "$address"
     return 0

@@ -2,15 +2,19 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Which of the machine's own IPv6 addresses a AAAA record carries, in the window (from
-// Qt's view of the interfaces) and in the agent runner (a bash function over `ip` or
-// `ifconfig`), by the same rules.
+// Which of the machine's own IPv6 addresses a AAAA record carries: one rule over what `ip`
+// (Linux) or `ifconfig` (macOS) prints, read in C++ for the window and by a bash function
+// of the agent runner, both tested against the same outputs.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
+
+class CommandRunner;
+class HostProfile;
 
 // One IPv6 address of one interface, as the system reports it.
 struct InterfaceAddress {
@@ -42,20 +46,42 @@ std::optional<QString> default_route_interface(const QByteArray& route_table);
 std::optional<QString> stable_ipv6_address(const QList<InterfaceAddress>& addresses,
                                            const std::optional<QString>& route_interface);
 
-// What the system reports, through QNetworkInterface: every IPv6 address of every
-// interface that is up and not a loopback. Read by a module of the app's own
-// (quorbit_interfaces); nothing when it cannot be loaded.
-QList<InterfaceAddress> system_ipv6_addresses();
+// Which tool lists the addresses: `ip` (iproute2) on Linux, `ifconfig` on macOS. Both
+// report what Qt's interface list cannot: an address still tentative (or failed duplicate
+// address detection), and a deprecated one whose valid lifetime is infinite.
+enum class AddressTool { Ip, Ifconfig };
+// The profile's tool: ifconfig for macOS, ip for Linux.
+AddressTool address_tool(const HostProfile& profile);
 
-// The machine's stable address by the rules above: from the route table file (Linux's
-// /proc/net/ipv6_route) when it exists, else on any interface (macOS has no such file).
-std::optional<QString> machine_stable_ipv6_address(
-    const QList<InterfaceAddress>& addresses = system_ipv6_addresses(),
-    const QString& route_table_path = QStringLiteral("/proc/net/ipv6_route"));
+// The IPv6 addresses in what `ip -6 -o addr show` prints, in its order: only those of scope
+// global. Temporary is the flag "temporary" ("mngtmpaddr" marks the stable address the
+// temporary ones are made from, and is kept); deprecated is the flag "deprecated" or a
+// preferred lifetime of 0 s; tentative is "tentative" or "dadfailed". A line in any other
+// form is passed over.
+QList<InterfaceAddress> read_ip_addresses(const QByteArray& printed);
+// The same from what `ifconfig DEVICE inet6` prints on macOS, all on `interface_name`:
+// temporary is "temporary"; deprecated "deprecated"; tentative "tentative", "duplicated" or
+// "detached" (an address macOS will not use).
+QList<InterfaceAddress> read_ifconfig_addresses(const QByteArray& printed,
+                                                const QString& interface_name);
+// The interface of the default IPv6 route in what `route -n get -inet6 default` prints on
+// macOS; nullopt when there is none, or its name is not letters and digits alone.
+std::optional<QString> route_get_interface(const QByteArray& printed);
+
+// The line that lists the device's addresses: `ip -6 -o addr show dev DEVICE` or
+// `ifconfig DEVICE inet6`.
+QString ipv6_addresses_line(AddressTool tool, const QString& device);
+
+// The machine's stable address by the rules above, as the runner's function finds it: the
+// device of the default route (on Linux from the route table file, /proc/net/ipv6_route;
+// on macOS from `route -n get -inet6 default`), then that device's addresses from the tool.
+// nullopt without a default route or a stable address, and when stopped.
+QCoro::Task<std::optional<QString>> find_stable_ipv6(
+    CommandRunner& runner, AddressTool tool,
+    QString route_table_path = QStringLiteral("/proc/net/ipv6_route"));
 
 // The agent runner's bash function `stable_ipv6 ROUTE_TABLE`, which prints the same address
 // (or nothing): on Linux from ROUTE_TABLE (the runner passes /proc/net/ipv6_route) and
 // `ip -6 -o addr show dev`; on macOS from `route -n get -inet6 default` and `ifconfig`,
 // where ROUTE_TABLE is not read.
-enum class AddressTool { Ip, Ifconfig };
 QString stable_ipv6_bash_function(AddressTool tool);

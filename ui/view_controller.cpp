@@ -490,7 +490,9 @@ void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
   const QString address =
       outcome.address.isEmpty() ? Quorbit::tr("no public address") : outcome.address;
   QString text;
-  if (outcome.light == Light::Green && !outcome.alert)
+  if (!outcome.not_sent.isEmpty())
+    text = Quorbit::tr("Not sent at %1: %2").arg(time, outcome.not_sent);
+  else if (outcome.light == Light::Green && !outcome.alert)
     text = Quorbit::tr("Updated at %1: %2").arg(time, address);
   else
     text = Quorbit::tr("Update failed at %1: %2").arg(time, address);
@@ -551,7 +553,9 @@ QCoro::Task<> ViewController::refresh_status() {
   const FormValues form = form_values();
   if (!dns && form.family != AddressFamily::IPv4 && !form.hostname.isEmpty()) {
     // The AAAA record beside (or instead of) the A record, against the stable address.
-    const std::optional<QString> ipv6 = find_ipv6_ ? find_ipv6_() : machine_stable_ipv6_address();
+    const std::optional<QString> ipv6 =
+        find_ipv6_ ? find_ipv6_() : co_await find_stable_ipv6(*runner_, address_tool(profile_));
+    if (ActionGate::shared().stopping()) co_return;
     outlets_.real_ipv6->setText(ipv6.value_or(QString()));
     outlets_.real_ipv6->setPlaceholderText(Quorbit::tr("Not available"));
     const RecordsHeld held = co_await records_held(
@@ -596,7 +600,10 @@ QCoro::Task<> ViewController::update(QObject*) {
   }
   if (!outcome.address.isEmpty() || form.family != AddressFamily::IPv6)
     show_address_note(outcome.address_fetch);
-  if (outcome.ipv6.isEmpty()) {
+  if (!outcome.not_sent.isEmpty()) {
+    // Nothing was compared either: the light says why, not what DNS would show.
+    show_light(outlets_.status_dot, Light::Red, outcome.not_sent);
+  } else if (outcome.ipv6.isEmpty()) {
     show_light(outlets_.status_dot, outcome.light,
                dns_description(outcome.light, outcome.address, form.hostname));
   } else {

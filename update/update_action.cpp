@@ -29,10 +29,22 @@ constexpr const char* kIpv6Unreachable = QT_TRANSLATE_NOOP(
     "Quorbit",
     "IPv6 does not reach the internet from this computer (nothing came back over IPv6), so "
     "nothing was sent and the AAAA record was left as it is.");
+constexpr const char* kSourcesDisagree = QT_TRANSLATE_NOOP(
+    "Quorbit",
+    "The address sources disagree, so no public address is trusted and nothing was sent.");
 constexpr const char* kNoIpv4ForBoth = QT_TRANSLATE_NOOP(
     "Quorbit",
     "No public IPv4 address came from the address sources, so nothing was sent: the request "
     "for both records names both addresses.");
+
+// Nothing went out, for a reason the person should read on the light and in the alert.
+UpdateOutcome not_sent(UpdateOutcome outcome, const char* reason) {
+  outcome.light = Light::Red;
+  outcome.alert = true;
+  outcome.not_sent = localized(reason);
+  outcome.alert_text = outcome.not_sent;
+  return outcome;
+}
 
 QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
                                       FormValues form, UpdateOutcome outcome) {
@@ -142,6 +154,16 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
                                           FormValues form, std::optional<QString> company,
                                           Ipv6Finder find_ipv6) {
   UpdateOutcome outcome;
+  // No domain name begins with a hyphen (RFC 952, RFC 1123 section 2.1), and a word that
+  // does is read as an option by the tools that later get the name.
+  if (form.hostname.startsWith('-')) {
+    outcome.form_refused = true;
+    outcome.alert = true;
+    outcome.alert_text = Quorbit::tr(
+        "The hostname cannot begin with a hyphen (-). Enter the full hostname, for example "
+        "home.example.org.");
+    co_return outcome;
+  }
   if (needs_password(company.value_or(QString())) && form.password.isEmpty()) {
     outcome.form_refused = true;
     outcome.alert = true;
@@ -157,30 +179,27 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     outcome.address_fetch = fetch;
     outcome.address = fetch.address;
     if (runner.stopped()) co_return outcome;
+    if (fetch.address.isEmpty() && fetch.disagreement)
+      co_return not_sent(std::move(outcome), kSourcesDisagree);
   }
 
   int curl_exit = 0;
   if (family != AddressFamily::IPv4) {
-    const std::optional<QString> ipv6 = find_ipv6 ? find_ipv6() : machine_stable_ipv6_address();
+    const std::optional<QString> ipv6 =
+        find_ipv6 ? find_ipv6() : co_await find_stable_ipv6(runner, address_tool(profile));
+    if (runner.stopped()) co_return outcome;
     bool reaches = false;
     if (ipv6) reaches = co_await confirm_ipv6(runner);
     if (runner.stopped()) co_return outcome;
-    if (!reaches) {
-      outcome.alert = true;
-      outcome.alert_text = localized(ipv6 ? kIpv6Unreachable : kNoStableIpv6);
-      co_return outcome;
-    }
+    if (!reaches) co_return not_sent(std::move(outcome), ipv6 ? kIpv6Unreachable : kNoStableIpv6);
     outcome.ipv6 = *ipv6;
   }
   // Cloudflare's API takes each record in a request of its own.
   if (provider == QLatin1String("CloudFlare"))
     co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
   // An empty IPv4 address in a request that names both would reach the provider as one.
-  if (family == AddressFamily::Both && outcome.address.isEmpty()) {
-    outcome.alert = true;
-    outcome.alert_text = localized(kNoIpv4ForBoth);
-    co_return outcome;
-  }
+  if (family == AddressFamily::Both && outcome.address.isEmpty())
+    co_return not_sent(std::move(outcome), kNoIpv4ForBoth);
 
   if (const std::optional<QString> line = update_command(provider, form.hostname, form.login,
                                                          form.password, form.optional, family)) {

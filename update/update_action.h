@@ -37,6 +37,9 @@ struct UpdateOutcome {
   // Nothing was fetched or sent: the form cannot be used as it is (alert_text says what to
   // mend), so the light and the last outcome shown stay as they were.
   bool form_refused = false;
+  // Why nothing was sent although the form was whole (no address to trust, IPv6 out of
+  // reach), translated; "" when the request went out or the form was refused.
+  QString not_sent;
   QString ipv6;  // the stable IPv6 address published, "" when the update has none
   // For a reply the table cannot judge: whether the hostname's A and AAAA records hold
   // the addresses; each true when the update does not keep that record.
@@ -63,10 +66,13 @@ QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily famil
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.
 // CloudFlare goes through its API instead. What the provider answered is recorded for the
 // background agent. A provider's form without its password or token is refused before
-// anything runs. The profile and the runner must outlive the update.
+// anything runs, and so is a hostname that begins with "-". The profile and the runner
+// must outlive the update.
 // With IPv6 or both chosen (for a provider that documents it), the stable IPv6 address is
 // found first and IPv6 confirmed over an outside service; without either nothing is sent
-// and the alert says why. IPv6 alone fetches no IPv4 address.
+// and the alert says why. IPv6 alone fetches no IPv4 address. When the address sources
+// disagree nothing is sent either: the provider would otherwise take whatever address the
+// request came from, the one thing the sources could not settle.
 QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfile& profile,
                                           FormValues form, std::optional<QString> company,
                                           Ipv6Finder find_ipv6 = {});

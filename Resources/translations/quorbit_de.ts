@@ -812,6 +812,18 @@
 
 %2</translation>
     </message>
+    <message>
+        <source>Not sent at %1: %2</source>
+        <translation>Nicht gesendet um %1: %2</translation>
+    </message>
+    <message>
+        <source>The address sources disagree, so no public address is trusted and nothing was sent.</source>
+        <translation>Die Adressquellen widersprechen sich, daher wird keiner öffentlichen Adresse vertraut und nichts wurde gesendet.</translation>
+    </message>
+    <message>
+        <source>The hostname cannot begin with a hyphen (-). Enter the full hostname, for example home.example.org.</source>
+        <translation>Der Hostname darf nicht mit einem Bindestrich (-) beginnen. Geben Sie den vollständigen Hostnamen ein, zum Beispiel home.example.org.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

@@ -119,8 +119,6 @@ void InstallTest::modules_where_the_app_opens_them_data() {
   QTest::addColumn<QString>("symbol");
   QTest::newRow("the history window's chart") << "quorbit_address_chart"
                                               << "quorbit_make_address_chart";
-  QTest::newRow("the interfaces' IPv6 addresses") << "quorbit_interfaces"
-                                                  << "quorbit_list_ipv6_addresses";
 }
 
 void InstallTest::modules_where_the_app_opens_them() {

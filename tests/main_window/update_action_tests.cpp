@@ -4,6 +4,7 @@
 
 // The update button: which commands run, how the reply is judged, and when the user
 // is told that the update failed.
+#include <QScopeGuard>
 #include <QTest>
 
 #include "agent/agent_lines.h"
@@ -35,8 +36,10 @@ class UpdateActionTests : public QObject {
   void update_data();
   void update();
   void silent_request_is_not_judged_by_earlier_output();
-  void empty_password_sends_nothing_data();
-  void empty_password_sends_nothing();
+  void disagreeing_sources_send_nothing_data();
+  void disagreeing_sources_send_nothing();
+  void refused_form_sends_nothing_data();
+  void refused_form_sends_nothing();
   void cloudflare_goes_through_its_api();
 
  private:
@@ -186,6 +189,67 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   QCOMPARE(alerts.shown.size(), 1);
 }
 
+// When the address sources disagree no address is trusted, so nothing is compared or sent,
+// for any provider or records: without an address in it, a request would leave the record
+// to whatever address the provider sees the request come from. The light and the text
+// beside it say so, as the agent does in the same case.
+void UpdateActionTests::disagreeing_sources_send_nothing_data() {
+  QTest::addColumn<QString>("company");
+  QTest::addColumn<QString>("family");  // as the pop-up's title is stored
+  QTest::newRow("DuckDNS, IPv4") << "DuckDNS"
+                                 << "IPv4";
+  QTest::newRow("NoIp, IPv4") << "NoIp"
+                              << "IPv4";
+  QTest::newRow("DuckDNS, both") << "DuckDNS"
+                                 << "IPv4 + IPv6";
+  QTest::newRow("Hurricane Electric, both") << "Hurricane Electric"
+                                            << "IPv4 + IPv6";
+  QTest::newRow("CloudFlare, IPv4") << "CloudFlare"
+                                    << "IPv4";
+}
+
+void UpdateActionTests::disagreeing_sources_send_nothing() {
+  QFETCH(QString, company);
+  QFETCH(QString, family);
+  Defaults::standard().set_string(keys::company, company);
+  Defaults::standard().set_string(keys::address_family, family);
+  const auto forget = qScopeGuard([] { Defaults::standard().remove(keys::address_family); });
+  const QString script = HostProfile::current().agent_script_path();
+  QFile::remove(script);
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(),
+                           "asking\t1\nasking\t2\nanswer\t1\tusable\t48\t0\t203.0.113.7\n"
+                           "answer\t2\tusable\t40\t0\t198.51.100.2\nasking\t3\n"
+                           "answer\t3\tusable\t52\t0\t192.0.2.44\nuntrusted\tdisagree\n");
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  controller.set_ipv6_finder([] { return std::optional<QString>("2001:db8:0:1::5"); });
+  controller.layout_for_company(company);
+  const auto& ui = controller.outlets();
+  ui.hostname_field->setText(kHost);
+  ui.login_field->setText("me");
+  ui.password_field->setText("pw");
+  ui.optional_field->setText("example.net");
+
+  QCoro::waitFor(controller.update());
+
+  const QString why =
+      "The address sources disagree, so no public address is trusted and nothing was sent.";
+  QCOMPARE(commands->ran, QStringList{public_address_fetch_line()});
+  QVERIFY(!QFile::exists(script));
+  QCOMPARE(ui.status_dot->property("light").toString(), QStringLiteral("NSStatusUnavailable"));
+  QCOMPARE(ui.status_dot->toolTip(), why);
+  QVERIFY2(ui.status_text->text().startsWith("Not sent at ") &&
+               ui.status_text->text().endsWith(": " + why),
+           qPrintable(ui.status_text->text()));
+  QCOMPARE(ui.address_note->text(),
+           QStringLiteral("The address sources disagree, so no public address is trusted and "
+                          "nothing is compared or sent."));
+  QCOMPARE(alerts.shown.size(), 1);
+  QCOMPARE(alerts.shown.first().informative, why);
+}
+
 // CloudFlare has no update line: its API decides, and a form it cannot use sends nothing,
 // writes no agent script and says what to mend instead of running the DNS check.
 void UpdateActionTests::cloudflare_goes_through_its_api() {
@@ -214,18 +278,36 @@ void UpdateActionTests::cloudflare_goes_through_its_api() {
                           "home.example.org) and the domain it belongs to as the root domain."));
 }
 
-// Every provider needs its password or token: an empty field (whatever the secret store
-// did or did not give) sends nothing, runs nothing and leaves the agent's script as it is.
-void UpdateActionTests::empty_password_sends_nothing_data() {
+// A form that cannot be used as it is sends nothing, runs nothing and leaves the agent's
+// script as it is; the alert says what to mend. Every provider needs its password or token:
+// an empty field (whatever the secret store did or did not give) is refused. So is a
+// hostname that begins with "-", which curl, dig, ping and whois would read as an option.
+void UpdateActionTests::refused_form_sends_nothing_data() {
   QTest::addColumn<QString>("company");
-  QTest::newRow("DuckDNS") << "DuckDNS";
-  QTest::newRow("Dyn") << "Dyn";
-  QTest::newRow("Hurricane Electric") << "Hurricane Electric";
-  QTest::newRow("CloudFlare") << "CloudFlare";
+  QTest::addColumn<QString>("hostname");
+  QTest::addColumn<QString>("password");
+  QTest::addColumn<QString>("alert");
+  const QString type_password = "Type the password first.";
+  for (const char* company : {"DuckDNS", "Dyn", "Hurricane Electric", "CloudFlare"})
+    QTest::addRow("%s, no password", company) << company << "home.example.org"
+                                              << "" << type_password;
+  const QString hyphen =
+      "The hostname cannot begin with a hyphen (-). Enter the full hostname, for example "
+      "home.example.org.";
+  for (const char* company : {"DuckDNS", "Dyn", "Hurricane Electric", "CloudFlare"})
+    QTest::addRow("%s, a hostname that begins with a hyphen", company)
+        << company << "-home.example.org"
+        << "pw" << hyphen;
+  QTest::newRow("an option as the hostname") << "NoIp"
+                                             << "--config=/etc/passwd"
+                                             << "pw" << hyphen;
 }
 
-void UpdateActionTests::empty_password_sends_nothing() {
+void UpdateActionTests::refused_form_sends_nothing() {
   QFETCH(QString, company);
+  QFETCH(QString, hostname);
+  QFETCH(QString, password);
+  QFETCH(QString, alert);
   Defaults::standard().set_string(keys::company, company);
   const QString script = HostProfile::current().agent_script_path();
   QVERIFY(test_env::write_file(script, "curl 'https://www.duckdns.org/update?token=kept'"));
@@ -235,8 +317,9 @@ void UpdateActionTests::empty_password_sends_nothing() {
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   const auto& ui = controller.outlets();
-  ui.hostname_field->setText("home.example.org");
+  ui.hostname_field->setText(hostname);
   ui.login_field->setText("me");
+  ui.password_field->setText(password);
   ui.optional_field->setText("example.org");
   const QVariant light_before = ui.status_dot->property("light");
   const QString text_before = ui.status_text->text();
@@ -247,7 +330,7 @@ void UpdateActionTests::empty_password_sends_nothing() {
   QCOMPARE(test_env::read_file(script),
            QByteArray("curl 'https://www.duckdns.org/update?token=kept'"));
   QCOMPARE(alerts.shown.size(), 1);
-  QCOMPARE(alerts.shown.first().informative, QStringLiteral("Type the password first."));
+  QCOMPARE(alerts.shown.first().informative, alert);
   QCOMPARE(ui.status_dot->property("light"), light_before);
   QCOMPARE(ui.status_text->text(), text_before);
 }

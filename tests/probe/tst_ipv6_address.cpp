@@ -2,26 +2,20 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Which IPv6 address a AAAA record gets: the window's rules over Qt's interface list and the
-// agent runner's bash function over `ip`/`ifconfig` output, checked against one table of
-// what the system prints and what it means.
+// Which IPv6 address a AAAA record gets: the window's C++ and the agent runner's bash
+// function over `ip`/`ifconfig` output, checked against one table of what the system prints
+// and what it means, and against the real `ip` in a network namespace of the test's own.
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "exec/command_runner.h"
 #include "probe/ip_text.h"
 #include "probe/ipv6_address.h"
 #include "test_env.h"
 
 namespace {
-
-using Addresses = QList<InterfaceAddress>;
-
-InterfaceAddress on(const char* interface_name, const char* address, bool temporary = false,
-                    bool deprecated = false, bool tentative = false) {
-  return {interface_name, address, temporary, deprecated, tentative};
-}
 
 // This machine's table while these tests were written (a container on eth0), and the
 // default route's line alone for other devices and metrics.
@@ -53,6 +47,30 @@ struct BashRun {
   QString printed;
   QString arguments;
 };
+
+// What the window finds: the route table in a file, the tool's output for the one line it
+// may run.
+struct WindowRun {
+  QString found;
+  QStringList ran;
+};
+
+WindowRun run_window(AddressTool tool, const QByteArray& route_table,
+                     const QHash<QString, QString>& outputs) {
+  QTemporaryDir folder;
+  WindowRun run;
+  if (!test_env::write_file(folder.path() + "/ipv6_route", route_table)) return run;
+  ScriptedRunner runner;
+  runner.outputs = outputs;
+  run.found = QCoro::waitFor(find_stable_ipv6(runner, tool, folder.path() + "/ipv6_route"))
+                  .value_or(QString());
+  run.ran = runner.ran;
+  return run;
+}
+
+const QString kRouteGet = QStringLiteral("route -n get -inet6 default");
+const QString kRouteGetPrinted =
+    QStringLiteral("   route to: default\ndestination: default\n  interface: en0\n");
 
 BashRun run_function(AddressTool tool, const QByteArray& route_table, const QByteArray& output) {
   QTemporaryDir folder;
@@ -88,8 +106,6 @@ BashRun run_function(AddressTool tool, const QByteArray& route_table, const QByt
 
 }  // namespace
 
-Q_DECLARE_METATYPE(InterfaceAddress)
-
 class Ipv6AddressTest : public QObject {
   Q_OBJECT
 
@@ -97,8 +113,8 @@ class Ipv6AddressTest : public QObject {
   static void initMain() { test_env::isolate(); }
 
  private slots:
-  void window_picks_from_qt_entries();
-  void window_picks_from_qt_entries_data() { address_table(); }
+  void window_picks_from_ip_output();
+  void window_picks_from_ip_output_data() { address_table(); }
   void runner_picks_from_ip_output();
   void runner_picks_from_ip_output_data() { address_table(); }
 
@@ -109,24 +125,26 @@ class Ipv6AddressTest : public QObject {
 
   void macos_ifconfig_data();
   void macos_ifconfig();
+  void window_reads_ifconfig_on_macos_data() { macos_ifconfig_data(); }
+  void window_reads_ifconfig_on_macos();
 
   void global_unicast_data();
   void global_unicast();
-  void a_missing_route_table_leaves_every_interface();
+  void without_a_default_route_nothing_is_published_data() { default_route_data(); }
+  void without_a_default_route_nothing_is_published();
 
   void written_forms_data();
   void written_forms();
-  void system_list_matches_ip();
+  void real_ip_in_a_network_namespace();
 
  private:
   static void address_table();
 };
 
-// Each row: what `ip -6 -o addr show dev eth0` prints, the same addresses as Qt reports them,
-// and the address to publish ("" for none).
+// Each row: what `ip -6 -o addr show dev eth0` prints and the address to publish ("" for
+// none).
 void Ipv6AddressTest::address_table() {
   QTest::addColumn<QByteArray>("ip_output");
-  QTest::addColumn<Addresses>("entries");
   QTest::addColumn<QString>("expected");
 
   QTest::newRow("a temporary and a stable address on one interface")
@@ -137,9 +155,6 @@ void Ipv6AddressTest::address_table() {
              "noprefixroute \\       valid_lft 86000sec preferred_lft 14000sec\n"
              "2: eth0    inet6 fe80::5054:ff:fe12:3456/64 scope link \\       valid_lft forever "
              "preferred_lft forever\n")
-      << Addresses{on("eth0", "2001:db8:0:1:a1b2:c3d4:e5f6:789", true),
-                   on("eth0", "2001:db8:0:1:5054:ff:fe12:3456"),
-                   on("eth0", "fe80::5054:ff:fe12:3456")}
       << "2001:db8:0:1:5054:ff:fe12:3456";
   QTest::newRow("a deprecated address before a stable one")
       << QByteArray(
@@ -147,32 +162,29 @@ void Ipv6AddressTest::address_table() {
              "mngtmpaddr \\       valid_lft 3000sec preferred_lft 0sec\n"
              "2: eth0    inet6 2001:db8:0:2::10/64 scope global \\       valid_lft forever "
              "preferred_lft forever\n")
-      << Addresses{on("eth0", "2001:db8:0:1:5054:ff:fe12:3456", false, true),
-                   on("eth0", "2001:db8:0:2::10")}
       << "2001:db8:0:2::10";
   QTest::newRow("only a deprecated address")
       << QByteArray(
              "2: eth0    inet6 2001:db8:0:1:5054:ff:fe12:3456/64 scope global deprecated dynamic "
              "mngtmpaddr \\       valid_lft 3000sec preferred_lft 0sec\n")
-      << Addresses{on("eth0", "2001:db8:0:1:5054:ff:fe12:3456", false, true)} << "";
+      << "";
   QTest::newRow("only link-local")
       << QByteArray(
              "2: eth0    inet6 fe80::5054:ff:fe12:3456/64 scope link \\       valid_lft forever "
              "preferred_lft forever\n")
-      << Addresses{on("eth0", "fe80::5054:ff:fe12:3456")} << "";
-  QTest::newRow("none") << QByteArray() << Addresses{} << "";
+      << "";
+  QTest::newRow("none") << QByteArray() << "";
   QTest::newRow("unique-local, though its scope is global")
       << QByteArray(
              "2: eth0    inet6 fd00::2/64 scope global nodad \\       valid_lft forever "
              "preferred_lft forever\n")
-      << Addresses{on("eth0", "fd00::2")} << "";
+      << "";
   QTest::newRow("still tentative, then a stable one")
       << QByteArray(
              "2: eth0    inet6 2001:db8::7/64 scope global tentative \\       valid_lft forever "
              "preferred_lft forever\n"
              "2: eth0    inet6 2001:db8::8/64 scope global \\       valid_lft forever "
              "preferred_lft forever\n")
-      << Addresses{on("eth0", "2001:db8::7", false, false, true), on("eth0", "2001:db8::8")}
       << "2001:db8::8";
   QTest::newRow("only temporary addresses")
       << QByteArray(
@@ -180,7 +192,6 @@ void Ipv6AddressTest::address_table() {
              "valid_lft 600sec preferred_lft 300sec\n"
              "2: eth0    inet6 2001:db8::a:2/64 scope global temporary deprecated dynamic \\       "
              "valid_lft 600sec preferred_lft 0sec\n")
-      << Addresses{on("eth0", "2001:db8::a:1", true), on("eth0", "2001:db8::a:2", true, true)}
       << "";
   QTest::newRow("first group with fewer than four digits")
       << QByteArray(
@@ -188,16 +199,59 @@ void Ipv6AddressTest::address_table() {
              "forever\n"
              "2: eth0    inet6 3fff:10::1/64 scope global \\       valid_lft forever "
              "preferred_lft forever\n")
-      << Addresses{on("eth0", "200::1"), on("eth0", "3fff:10::1")} << "3fff:10::1";
+      << "3fff:10::1";
+  // An address whose valid lifetime never ends but whose preferred one has (Qt calls it
+  // permanent and never looks at its preferred lifetime), listed before the stable one.
+  QTest::newRow("deprecated though valid forever, before a stable one")
+      << QByteArray(
+             "2: eth0    inet6 2a01:4f8:10:17::dead/64 scope global deprecated \\       "
+             "valid_lft forever preferred_lft 0sec\n"
+             "2: eth0    inet6 2a01:4f8:10:17::10/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << "2a01:4f8:10:17::10";
+  QTest::newRow("a preferred lifetime of 0 s without the flag")
+      << QByteArray(
+             "2: eth0    inet6 2a01:4f8:10:17::dead/64 scope global \\       valid_lft forever "
+             "preferred_lft 0sec\n"
+             "2: eth0    inet6 2a01:4f8:10:17::10/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << "2a01:4f8:10:17::10";
+  QTest::newRow("duplicate address detection failed")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8::7/64 scope global tentative dadfailed \\       "
+             "valid_lft forever preferred_lft forever\n"
+             "2: eth0    inet6 2001:db8::9/64 scope global dadfailed \\       valid_lft forever "
+             "preferred_lft forever\n"
+             "2: eth0    inet6 2001:db8::8/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << "2001:db8::8";
+  QTest::newRow("the stable address the temporary ones come from (mngtmpaddr)")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8:0:1:5054:ff:fe12:3456/64 scope global dynamic "
+             "mngtmpaddr noprefixroute \\       valid_lft 86000sec preferred_lft 14000sec\n")
+      << "2001:db8:0:1:5054:ff:fe12:3456";
+  QTest::newRow("another interface's address first")
+      << QByteArray(
+             "3: wlan0    inet6 2001:db8:ffff::1/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n"
+             "2: eth0    inet6 2001:db8::8/64 scope global \\       valid_lft forever "
+             "preferred_lft forever\n")
+      << "2001:db8::8";
+  QTest::newRow("a flag's name inside another word")
+      << QByteArray(
+             "2: eth0    inet6 2001:db8::8/64 scope global nottemporary \\       valid_lft "
+             "forever preferred_lft 10sec\n")
+      << "2001:db8::8";
 }
 
-void Ipv6AddressTest::window_picks_from_qt_entries() {
-  QFETCH(Addresses, entries);
+// The window runs one line, for the route's device, and reads what it printed.
+void Ipv6AddressTest::window_picks_from_ip_output() {
+  QFETCH(QByteArray, ip_output);
   QFETCH(QString, expected);
-  // Another interface's stable address never counts: the route leaves through eth0.
-  entries.prepend(on("wlan0", "2001:db8:ffff::1"));
-  const std::optional<QString> address = stable_ipv6_address(entries, QStringLiteral("eth0"));
-  QCOMPARE(address.value_or(QString()), expected);
+  const QString line = "ip -6 -o addr show dev 'eth0'";
+  const WindowRun run = run_window(AddressTool::Ip, kRouteTable, {{line, ip_output}});
+  QCOMPARE(run.found, expected);
+  QCOMPARE(run.ran, QStringList{line});
 }
 
 void Ipv6AddressTest::runner_picks_from_ip_output() {
@@ -232,9 +286,12 @@ void Ipv6AddressTest::default_route() {
 void Ipv6AddressTest::runner_asks_about_the_default_route_device() {
   QFETCH(QByteArray, table);
   QFETCH(QString, device);
+  // The address is on the device asked about (any device when there is none to ask).
+  const QByteArray on = device.isEmpty() ? QByteArray("eth0") : device.toUtf8();
   const BashRun run = run_function(AddressTool::Ip, table,
-                                   "9: any    inet6 2001:db8::1/64 scope global \\       "
-                                   "valid_lft forever preferred_lft forever\n");
+                                   "9: " + on +
+                                       "    inet6 2001:db8::1/64 scope global \\       "
+                                       "valid_lft forever preferred_lft forever\n");
   if (device.isEmpty()) {
     QCOMPARE(run.printed, QString());
     QCOMPARE(run.arguments, QString());
@@ -272,6 +329,17 @@ void Ipv6AddressTest::macos_ifconfig() {
   QCOMPARE(run.arguments, QStringLiteral("-n get -inet6 default\nen0 inet6\n"));
 }
 
+void Ipv6AddressTest::window_reads_ifconfig_on_macos() {
+  QFETCH(QByteArray, output);
+  QFETCH(QString, expected);
+  const QString line = "ifconfig 'en0' inet6";
+  const WindowRun run =
+      run_window(AddressTool::Ifconfig, QByteArray(),
+                 {{kRouteGet, kRouteGetPrinted}, {line, QString::fromUtf8(output)}});
+  QCOMPARE(run.found, expected);
+  QCOMPARE(run.ran, QStringList({kRouteGet, line}));
+}
+
 void Ipv6AddressTest::global_unicast_data() {
   QTest::addColumn<QString>("address");
   QTest::addColumn<bool>("global");
@@ -297,17 +365,24 @@ void Ipv6AddressTest::global_unicast() {
   QCOMPARE(is_global_unicast_ipv6(address), global);
 }
 
-// macOS has no route table file: the stable address of any interface is taken.
-void Ipv6AddressTest::a_missing_route_table_leaves_every_interface() {
-  const Addresses entries{on("en0", "2001:db8::a:1", true), on("en1", "2001:db8::b:2")};
-  QCOMPARE(machine_stable_ipv6_address(entries, test_env::home() + "/no/such/file"),
-           std::optional<QString>("2001:db8::b:2"));
-  // A table without a default route: nothing is published.
-  const QString table = test_env::home() + "/ipv6_route";
-  QVERIFY(test_env::write_file(table, kLoReject));
-  QCOMPARE(machine_stable_ipv6_address(entries, table), std::nullopt);
-  QVERIFY(test_env::write_file(table, default_route_line("en1", "00000001")));
-  QCOMPARE(machine_stable_ipv6_address(entries, table), std::optional<QString>("2001:db8::b:2"));
+// No default route, or no table to read it from: IPv6 reaches nothing beyond the link, so
+// nothing is published and no tool is asked.
+void Ipv6AddressTest::without_a_default_route_nothing_is_published() {
+  QFETCH(QByteArray, table);
+  QFETCH(QString, device);
+  const QString printed = "9: " + (device.isEmpty() ? QString("eth0") : device) +
+                          "    inet6 2001:db8::1/64 scope global \\       valid_lft forever "
+                          "preferred_lft forever\n";
+  const QString line = "ip -6 -o addr show dev '" + device + "'";
+  const WindowRun run = run_window(AddressTool::Ip, table, {{line, printed}});
+  QCOMPARE(run.found, device.isEmpty() ? QString() : QString("2001:db8::1"));
+  QCOMPARE(run.ran, device.isEmpty() ? QStringList() : QStringList{line});
+
+  ScriptedRunner runner;
+  QCOMPARE(
+      QCoro::waitFor(find_stable_ipv6(runner, AddressTool::Ip, test_env::home() + "/no/such/file")),
+      std::nullopt);
+  QCOMPARE(runner.ran, QStringList());
 }
 
 // An address as `ip` prints it (RFC 5952), the form a AAAA record is compared in.
@@ -350,26 +425,45 @@ void Ipv6AddressTest::written_forms() {
            ipv4 < 0 ? std::nullopt : std::optional<quint32>(static_cast<quint32>(ipv4)));
 }
 
-// The window reads the interfaces through a module it loads at run time (the app starts
-// without QtNetwork): it loads from the build tree and lists what `ip` lists, the scope of
-// a link-local address aside.
-void Ipv6AddressTest::system_list_matches_ip() {
-  QProcess ip;
-  ip.start(QStringLiteral("ip"), {"-6", "-o", "addr", "show", "up"});
-  QVERIFY2(ip.waitForFinished() && ip.exitCode() == 0, "ip -6 -o addr show up failed");
-  QStringList expected;
-  for (const QByteArray& line : ip.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> words = line.simplified().split(' ');
-    if (words.size() < 4 || words[2] != "inet6" || words[1] == "lo") continue;
-    expected << QString::fromUtf8(words[1] + ' ' + words[3].left(words[3].indexOf('/')));
-  }
-  QStringList listed;
-  for (const InterfaceAddress& entry : system_ipv6_addresses())
-    listed << entry.interface_name + ' ' + entry.address.section('%', 0, 0);
-  expected.sort();
-  listed.sort();
-  QCOMPARE(listed, expected);
-  QVERIFY(test_env::read_file("/proc/self/maps").contains("quorbit_interfaces"));
+// The real `ip` of iproute2 and the real kernel, in a network namespace of the test's own:
+// an address added with a preferred lifetime of 0 and an infinite valid one (deprecated, as
+// Qt's interface list cannot tell), a stable one, and the newest one still tentative (its
+// duplicate address detection waits a minute), which `ip` lists first. Window and runner
+// both publish the stable one.
+void Ipv6AddressTest::real_ip_in_a_network_namespace() {
+  const QString setup = QStringLiteral(
+      "set -e\n"
+      "ip link add q0 type veth peer name q1\n"
+      "echo 60000 >/proc/sys/net/ipv6/neigh/q0/retrans_time_ms\n"
+      "ip link set q0 up\nip link set q1 up\n"
+      "ip addr add 2a01:4f8:10:17::dead/64 dev q0 preferred_lft 0 valid_lft forever nodad\n"
+      "ip addr add 2a01:4f8:10:17::10/64 dev q0 nodad\n"
+      "ip addr add 2a01:4f8:10:17::7/64 dev q0\n"
+      "ip -6 route add default via 2a01:4f8:10:17::1 dev q0\n"
+      "ip -6 -o addr show dev q0 >\"$1/ip\"\n"
+      "cat /proc/net/ipv6_route >\"$1/ipv6_route\"\n"
+      "stable_ipv6 /proc/net/ipv6_route >\"$1/runner\"\n");
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QProcess unshare;
+  // As root (CI) a namespace of its own needs no user namespace; an ordinary user maps
+  // itself to root in one.
+  unshare.start("unshare",
+                {"-rn", "/bin/bash", "-c",
+                 stable_ipv6_bash_function(AddressTool::Ip) + '\n' + setup, "bash", folder.path()});
+  QVERIFY(unshare.waitForFinished(30000));
+  if (unshare.exitCode() != 0)
+    QSKIP(qPrintable("no network namespace with a veth pair can be made here: " +
+                     QString::fromUtf8(unshare.readAllStandardError())));
+  const QByteArray printed = test_env::read_file(folder.path() + "/ip");
+  QVERIFY2(printed.contains("2a01:4f8:10:17::dead/64 scope global nodad deprecated") &&
+               printed.contains("2a01:4f8:10:17::7/64 scope global tentative"),
+           printed.constData());
+  QCOMPARE(test_env::read_file(folder.path() + "/runner"), QByteArray("2a01:4f8:10:17::10\n"));
+  const WindowRun run =
+      run_window(AddressTool::Ip, test_env::read_file(folder.path() + "/ipv6_route"),
+                 {{"ip -6 -o addr show dev 'q0'", QString::fromUtf8(printed)}});
+  QCOMPARE(run.found, QString("2a01:4f8:10:17::10"));
 }
 
 QTEST_GUILESS_MAIN(Ipv6AddressTest)
