@@ -145,14 +145,15 @@ QCoro::Task<std::optional<QString>> find_stable_ipv6(CommandRunner& runner, Addr
     QFile table(route_table_path);
     if (table.open(QIODevice::ReadOnly)) device = default_route_interface(table.readAll());
   } else {
-    const RunResult route =
-        co_await runner.run(QStringLiteral("route -n get -inet6 default"), deadlines::local);
+    // Named lines, not temporaries in the co_await: GCC 12 ends such temporaries early.
+    const QString route_line = QStringLiteral("route -n get -inet6 default");
+    const RunResult route = co_await runner.run(route_line, deadlines::local);
     if (route.end != RunEnd::Exited) co_return std::nullopt;
     device = route_get_interface(route.output.toUtf8());
   }
   if (!device) co_return std::nullopt;
-  const RunResult listed =
-      co_await runner.run(ipv6_addresses_line(tool, *device), deadlines::local);
+  const QString listing = ipv6_addresses_line(tool, *device);
+  const RunResult listed = co_await runner.run(listing, deadlines::local);
   if (listed.end != RunEnd::Exited) co_return std::nullopt;
   const QByteArray printed = listed.output.toUtf8();
   co_return stable_ipv6_address(tool == AddressTool::Ip ? read_ip_addresses(printed)

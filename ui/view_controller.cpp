@@ -553,8 +553,12 @@ QCoro::Task<> ViewController::refresh_status() {
   const FormValues form = form_values();
   if (!dns && form.family != AddressFamily::IPv4 && !form.hostname.isEmpty()) {
     // The AAAA record beside (or instead of) the A record, against the stable address.
-    const std::optional<QString> ipv6 =
-        find_ipv6_ ? find_ipv6_() : co_await find_stable_ipv6(*runner_, address_tool(profile_));
+    // An if, as in the update: no co_await inside a conditional expression (GCC 12).
+    std::optional<QString> ipv6;
+    if (find_ipv6_)
+      ipv6 = find_ipv6_();
+    else
+      ipv6 = co_await find_stable_ipv6(*runner_, address_tool(profile_));
     if (ActionGate::shared().stopping()) co_return;
     outlets_.real_ipv6->setText(ipv6.value_or(QString()));
     outlets_.real_ipv6->setPlaceholderText(Quorbit::tr("Not available"));

@@ -185,8 +185,13 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
 
   int curl_exit = 0;
   if (family != AddressFamily::IPv4) {
-    const std::optional<QString> ipv6 =
-        find_ipv6 ? find_ipv6() : co_await find_stable_ipv6(runner, address_tool(profile));
+    // An if, not a conditional expression around the co_await: GCC 12 frees the other
+    // branch's temporaries wrongly there.
+    std::optional<QString> ipv6;
+    if (find_ipv6)
+      ipv6 = find_ipv6();
+    else
+      ipv6 = co_await find_stable_ipv6(runner, address_tool(profile));
     if (runner.stopped()) co_return outcome;
     bool reaches = false;
     if (ipv6) reaches = co_await confirm_ipv6(runner);

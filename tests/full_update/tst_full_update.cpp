@@ -241,7 +241,7 @@ void FullUpdateTest::update_reaches_the_provider() {
   QByteArray checks;
   for (const QByteArray& call : test_env::read_file(dig_log_).split('\n'))
     if (call.endsWith('\t' + hostname.toUtf8())) checks += call + '\n';
-  QCOMPARE(checks, dns_checked ? ("dig\t+short\t" + hostname + '\n').toUtf8() : QByteArray());
+  QCOMPARE(checks, dns_checked ? ("dig\t+short\t-q\t" + hostname + '\n').toUtf8() : QByteArray());
 
   // The agent script is private to the user and repeats the very request when run the way
   // the agent runs it.
