@@ -502,6 +502,29 @@ class TestTools : public QObject {
     QVERIFY(alerts.shown.isEmpty());
   }
 
+  // An answer whose bytes are no UTF-8 text, or whose shown part would end inside a
+  // character, is still shown, in ASCII, with the other sources' answers after it.
+  void address_sources_show_answers_whatever_their_bytes() {
+    EnvironmentVariable curl_args("QUORBIT_CURL_ARGS", "/dev/null");
+    EnvironmentVariable curl_reply("QUORBIT_CURL_REPLY",
+                                   QByteArray(59, 'x') + "\xc3\xbc\xff 203.0.113.7");
+    SnapshotRecorder alerts;
+    Tools tools;
+    auto lookup = tools.address_sources();
+    QTRY_VERIFY_WITH_TIMEOUT(lookup.isReady(), 30000);
+
+    QString text = view_text(tools);
+    text.replace(QRegularExpression("\\(\\d+ ms\\)"), "(… ms)");
+    const QString shown = QString(59, 'x') + '?';
+    for (const char* source : {"https://ifconfig.me/ip", "https://api.ipify.org"})
+      QVERIFY2(
+          text.contains(QString::fromUtf8(source) + QStringLiteral(": the answer \u201c") + shown +
+                        QStringLiteral("\u201d is not one IPv4 address, passed over "
+                                       "(… ms)\n")),
+          qPrintable(text));
+    QVERIFY2(!text.contains("Error decoding data"), qPrintable(text));
+  }
+
   // Why each source was passed over, in German too, and the shared line of this machine.
   void address_sources_say_why_in_german() {
     QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
