@@ -115,6 +115,9 @@ void fit_note(QLabel* note) {
     policy.setHeightForWidth(false);
     note->setSizePolicy(policy);
   }
+  // A fixed height is a least height too, and a label never answers a height under its
+  // least one: let go of the old height first, or a note could never lose a line.
+  note->setMinimumHeight(0);
   note->setFixedHeight(note->heightForWidth(note->width()));
 }
 
@@ -228,7 +231,7 @@ bool ViewController::eventFilter(QObject* watched, QEvent* event) {
       QTimer::singleShot(0, this, [this] {
         if (!view_) return;
         fit_notes();
-        view_->resize(view_->width(), std::max(view_->height(), height_for_width(view_->width())));
+        fit_height(view_->width());
       });
   }
   return QObject::eventFilter(watched, event);
@@ -444,8 +447,20 @@ int ViewController::height_for_width(int width) const {
 // note short. The texts beside the lights wrap too, and grow it the same way.
 void ViewController::grow_to_fit() {
   fit_notes();
-  const QSize wanted = view_->size().expandedTo(view_->sizeHint());
-  view_->resize(wanted.width(), std::max(wanted.height(), height_for_width(wanted.width())));
+  fit_height(std::max(view_->width(), view_->sizeHint().width()));
+}
+
+// The window is as tall as its rows and texts need at `width`, no taller: a row or a note
+// that goes away takes its height with it, and no empty band is left above the status
+// texts. Only the width is the user's to change.
+void ViewController::fit_height(int width) {
+  // The window's least height follows its content only once its own layout has been told,
+  // which would come later from the event loop: a resize now would stop at the old one.
+  if (QLayout* window_layout = view_->layout()) window_layout->activate();
+  const int hint = height_for_width(width);
+  const int needed = std::max(hint > 0 ? hint : view_->sizeHint().height(), view_->minimumHeight());
+  view_->setMaximumHeight(needed);
+  view_->resize(width, needed);
 }
 
 void ViewController::select_company(QObject* sender) {
@@ -487,8 +502,12 @@ void ViewController::show_agent_run() {
 void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
   if (!outlets_.status_text) return;
   const QString time = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+  // The addresses the update sent: IPv4, IPv6 or both.
+  QStringList sent;
+  for (const QString& each : {outcome.address, outcome.ipv6})
+    if (!each.isEmpty()) sent << each;
   const QString address =
-      outcome.address.isEmpty() ? Quorbit::tr("no public address") : outcome.address;
+      sent.isEmpty() ? Quorbit::tr("no public address") : sent.join(QStringLiteral(", "));
   QString text;
   if (!outcome.not_sent.isEmpty())
     text = Quorbit::tr("Not sent at %1: %2").arg(time, outcome.not_sent);
@@ -508,6 +527,12 @@ QCoro::Task<> ViewController::check_status() {
   const ActionGate::Hold hold(gate, this, *runner_);
   const BusyCursor cursor;
   co_await refresh_status();
+}
+
+void ViewController::show_public_address(const AddressFetch& fetch) {
+  show_address_note(fetch);
+  outlets_.real_ip->setText(fetch.address);
+  if (fetch.address.isEmpty()) outlets_.real_ip->setPlaceholderText(Quorbit::tr("Not available"));
 }
 
 void ViewController::show_address_note(const AddressFetch& fetch) {
@@ -532,9 +557,7 @@ QCoro::Task<> ViewController::refresh_status() {
   const AddressFetch fetch = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
   const QString public_address = fetch.address;
-  show_address_note(fetch);
-  outlets_.real_ip->setText(public_address);
-  if (public_address.isEmpty()) outlets_.real_ip->setPlaceholderText(Quorbit::tr("Not available"));
+  show_public_address(fetch);
   // Public DNS shows Cloudflare's own addresses for a record it proxies; the record's
   // content as the API reports it is what tells whether the update holds. At launch the
   // token may still be on its way from the secret store: the form is read once the read
@@ -602,8 +625,11 @@ QCoro::Task<> ViewController::update(QObject*) {
     run_alert(failure_alert(outcome.alert_text));
     co_return;
   }
-  if (!outcome.address.isEmpty() || form.family != AddressFamily::IPv6)
-    show_address_note(outcome.address_fetch);
+  // The update fetched the IPv4 address unless it keeps the AAAA record alone: what it found
+  // is the public address now, whatever the launch found.
+  const bool fetched = form.family != AddressFamily::IPv6 ||
+                       !offers_ipv6(Defaults::standard().string(keys::company).value_or(QString()));
+  if (fetched) show_public_address(outcome.address_fetch);
   if (!outcome.not_sent.isEmpty()) {
     // Nothing was compared either: the light says why, not what DNS would show.
     show_light(outlets_.status_dot, Light::Red, outcome.not_sent);

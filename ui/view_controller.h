@@ -126,8 +126,11 @@ class ViewController : public QObject {
   void show_light(QLabel* light, std::optional<Light> state, const QString& description);
   void show_provider_note(const QString& company);
   void grow_to_fit();
+  void fit_height(int width);
   void fit_notes();
   int height_for_width(int width) const;
+  // The address a fetch trusted (none: "Not available") and the note on how it came.
+  void show_public_address(const AddressFetch& fetch);
   void show_address_note(const AddressFetch& fetch);
   QString dns_description(Light light, const QString& public_address,
                           const QString& hostname) const;

@@ -68,6 +68,8 @@ class AddressFamilyTests : public QObject {
   void choice_is_stored_and_read_back();
   void update_with_both_sends_both_addresses();
   void update_with_ipv6_alone_fetches_no_ipv4_address();
+  void address_field_shows_what_the_update_found_data();
+  void address_field_shows_what_the_update_found();
   void nothing_is_sent_without_ipv6_data();
   void nothing_is_sent_without_ipv6();
   void record_light_names_the_wrong_record_data();
@@ -198,6 +200,54 @@ void AddressFamilyTests::update_with_ipv6_alone_fetches_no_ipv4_address() {
   QCOMPARE(controller->outlets().status_dot->property("light").toString(),
            QStringLiteral("NSStatusUnavailable"));
   QCOMPARE(alerts.shown.size(), 1);
+}
+
+// The launch found one address; the update fetches again and finds another, or none. The
+// address field shows what the update found, beside the status text that names it; an update
+// of the AAAA record alone fetches no IPv4 address and leaves the field as it was.
+void AddressFamilyTests::address_field_shows_what_the_update_found_data() {
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<QString>("fetched");  // what the update's fetch trusts; "" : nothing
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QString>("status");  // the status text after the time
+  QTest::newRow("IPv4, a new address") << "IPv4"
+                                       << "198.51.100.23"
+                                       << "198.51.100.23"
+                                       << ": 198.51.100.23";
+  QTest::newRow("IPv4, no address came") << "IPv4"
+                                         << ""
+                                         << ""
+                                         << ": no public address";
+  QTest::newRow("both, a new address") << "IPv4 + IPv6"
+                                       << "198.51.100.23"
+                                       << "198.51.100.23"
+                                       << ": 198.51.100.23, 2001:db8:0:1::5";
+  QTest::newRow("IPv6 alone") << "IPv6"
+                              << "198.51.100.23" << kAddress << ": 2001:db8:0:1::5";
+}
+
+void AddressFamilyTests::address_field_shows_what_the_update_found() {
+  QFETCH(QString, family);
+  QFETCH(QString, fetched);
+  QFETCH(QString, shown);
+  QFETCH(QString, status);
+  Defaults::standard().set_string(keys::address_family, family);
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
+  commands->outputs.insert(kConfirm, "2001:db8:0:1:a1b2:c3d4:e5f6:789\n");
+  AlertRecorder alerts;
+  const auto controller = duckdns(std::move(runner));
+  const auto& ui = controller->outlets();
+  QCoro::waitFor(controller->check_status());
+  QCOMPARE(ui.real_ip->text(), kAddress);
+
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(fetched));
+  QCoro::waitFor(controller->update());
+
+  QCOMPARE(ui.real_ip->text(), shown);
+  if (shown.isEmpty()) QCOMPARE(ui.real_ip->placeholderText(), QString("Not available"));
+  QVERIFY2(ui.status_text->text().contains(status), qPrintable(ui.status_text->text()));
 }
 
 // Without a stable address, or without IPv6 reaching out, nothing is sent and no script is

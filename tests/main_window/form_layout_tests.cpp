@@ -8,6 +8,8 @@
 #include <QFormLayout>
 #include <QScopeGuard>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "alert_recorder.h"
 #include "platform/defaults.h"
@@ -36,6 +38,9 @@ class NoIpRunner : public ScriptedRunner {
     co_return co_await ScriptedRunner::execute(line, deadline);
   }
 };
+
+// What the user does to the window between launch and the check.
+using Step = std::function<void(ViewController&, NoIpRunner&)>;
 
 void choose(QComboBox* selector, const QString& title) {
   const int index = selector->findText(title);
@@ -108,6 +113,8 @@ void check_form(const ViewController& controller, const QString& step) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Step)
+
 class FormLayoutTests : public QObject {
   Q_OBJECT
  public:
@@ -117,8 +124,16 @@ class FormLayoutTests : public QObject {
   void initTestCase();
   void rows_keep_their_room_data();
   void rows_keep_their_room();
+  void window_shrinks_when_a_row_goes_data();
+  void window_shrinks_when_a_row_goes();
+  void height_follows_the_content();
 
  private:
+  // A window launched on `company` with `family` chosen, the fetch printing `fetch`, shown
+  // and settled.
+  std::unique_ptr<ViewController> launch(const QString& company, const QString& family,
+                                         const QString& fetch, NoIpRunner** runner = nullptr);
+
   MemorySecureStore store_;
   LocalAddresses real_interfaces_;
 };
@@ -215,6 +230,130 @@ void FormLayoutTests::rows_keep_their_room() {
   window->resize(window->minimumSizeHint().width(), window->height());
   settle();
   check_form(controller, "window narrowed");
+}
+
+std::unique_ptr<ViewController> FormLayoutTests::launch(const QString& company,
+                                                        const QString& family, const QString& fetch,
+                                                        NoIpRunner** runner_out) {
+  Defaults& defaults = Defaults::standard();
+  defaults.set_string(keys::company, company);
+  defaults.set_string(keys::hostname, "home.ddns.example");
+  defaults.set_string(keys::login, "me@mail.example");
+  defaults.set_string(keys::address_family, family);
+  store_.items.insert(keys::password, "s3cret");
+  auto runner = std::make_unique<NoIpRunner>();
+  runner->outputs.insert(public_address_fetch_line(), fetch);
+  if (runner_out) *runner_out = runner.get();
+  auto controller = std::make_unique<ViewController>(std::move(runner));
+  controller->set_ipv6_finder([] { return std::optional<QString>("2001:db8:0:1::5"); });
+  controller->viewDidLoad();
+  controller->view()->show();
+  if (!QTest::qWaitForWindowExposed(controller->view())) return nullptr;
+  QCoro::waitFor(controller->viewDidAppear());
+  settle();
+  return controller;
+}
+
+// A row or a note that goes away takes its height with it: the window ends as tall as one
+// launched straight into the same state, at the same width, with no empty band left above
+// the status texts.
+void FormLayoutTests::window_shrinks_when_a_row_goes_data() {
+  QTest::addColumn<QString>("company");  // launched on
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<QString>("fetch");
+  QTest::addColumn<Step>("step");  // what the user does
+  QTest::addColumn<QString>("final_company");
+  QTest::addColumn<QString>("final_family");
+  QTest::addColumn<QString>("final_fetch");
+  QTest::addColumn<QString>("gone");  // the row or note that went
+  const auto choose_company = [](const QString& company) {
+    return Step([company](ViewController& c, NoIpRunner&) {
+      choose(c.outlets().company_selector, company);
+    });
+  };
+  QTest::newRow("IPv4 chosen after both")
+      << "NoIp"
+      << "IPv4 + IPv6" << kTwoSources << Step([](ViewController& c, NoIpRunner&) {
+           choose(c.outlets().address_family_selector, "IPv4");
+         })
+      << "NoIp"
+      << "IPv4" << kTwoSources << "real_ipv6";
+  QTest::newRow("CloudFlare's note, then NoIp")
+      << "CloudFlare"
+      << "IPv4" << kTwoSources << choose_company("NoIp") << "NoIp"
+      << "IPv4" << kTwoSources << "provider_note";
+  QTest::newRow("Google's notes, then DuckDNS")
+      << "Google"
+      << "IPv4" << kTwoSources << choose_company("DuckDNS") << "DuckDNS"
+      << "IPv4" << kTwoSources << "address_family_note";
+  QTest::newRow("IPv6 row, then a provider without IPv6")
+      << "Strato"
+      << "IPv4 + IPv6" << kTwoSources << choose_company("Dyn") << "Dyn"
+      << "IPv4 + IPv6" << kTwoSources << "real_ipv6";
+  QTest::newRow("address note, then two sources agree")
+      << "NoIp"
+      << "IPv4" << kOneSource << Step([](ViewController& c, NoIpRunner& runner) {
+           runner.outputs.insert(public_address_fetch_line(), kTwoSources);
+           QCoro::waitFor(c.check_status());
+         })
+      << "NoIp"
+      << "IPv4" << kTwoSources << "address_note";
+}
+
+void FormLayoutTests::window_shrinks_when_a_row_goes() {
+  QFETCH(QString, company);
+  QFETCH(QString, family);
+  QFETCH(QString, fetch);
+  QFETCH(Step, step);
+  QFETCH(QString, final_company);
+  QFETCH(QString, final_family);
+  QFETCH(QString, final_fetch);
+  QFETCH(QString, gone);
+  AlertRecorder alerts;
+  constexpr int kWidth = 600;
+
+  int after_step = 0;
+  {
+    NoIpRunner* runner = nullptr;
+    const auto used = launch(company, family, fetch, &runner);
+    QVERIFY(used);
+    QWidget* row = used->view()->findChild<QWidget*>(gone);
+    QVERIFY(row);
+    QVERIFY2(row->isVisible(), qPrintable(gone + " not shown at launch"));
+    used->view()->resize(kWidth, used->view()->height());
+    settle();
+    step(*used, *runner);
+    settle();
+    QVERIFY2(!row->isVisible(), qPrintable(gone + " still shown"));
+    check_form(*used, "after the step");
+    after_step = used->view()->height();
+  }
+  const auto fresh = launch(final_company, final_family, final_fetch);
+  QVERIFY(fresh);
+  fresh->view()->resize(kWidth, fresh->view()->height());
+  settle();
+  QCOMPARE(fresh->view()->findChild<QWidget*>(gone)->isVisible(), false);
+  QCOMPARE(after_step, fresh->view()->height());
+}
+
+// The height is the content's: a window dragged taller keeps the height its rows need, so
+// no empty band opens above the status texts; a row that comes still gets its room.
+void FormLayoutTests::height_follows_the_content() {
+  AlertRecorder alerts;
+  const auto controller = launch("NoIp", "IPv4", kTwoSources);
+  QVERIFY(controller);
+  QWidget* window = controller->view();
+  const int fitted = window->height();
+  window->resize(window->width(), fitted + 150);
+  settle();
+  QCOMPARE(window->height(), fitted);
+  choose(controller->outlets().address_family_selector, "IPv4 + IPv6");
+  settle();
+  QVERIFY2(window->height() > fitted, qPrintable(QString::number(window->height())));
+  check_form(*controller, "IPv6 row shown");
+  choose(controller->outlets().address_family_selector, "IPv4");
+  settle();
+  QCOMPARE(window->height(), fitted);
 }
 
 QTEST_MAIN(FormLayoutTests)
