@@ -41,6 +41,9 @@ struct Reply {
   bool success = false;   // the envelope's "success"
   QJsonValue result;      // the envelope's "result"
   QStringList messages;   // errors[].message, as Cloudflare wrote them
+  // curl's exit status when no answer came (it says why: the name, the connection, the
+  // certificate or the time limit); 0 when unknown.
+  int curl_exit = 0;
 };
 Reply read_reply(const QString& printed);
 

@@ -14,6 +14,7 @@
 #include "probe/ipv6_address.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_api.h"
+#include "update/update_messages.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ QString with_messages(const QString& text, const Reply& reply) {
 // Why a reply cannot be used, or nothing when it can. Cloudflare answers refused
 // credentials (and a token without the needed permission) with 401 or 403.
 std::optional<QString> refusal(const Reply& reply, const char* refused) {
+  // No answer: curl's status says why, in the words every provider's alert uses.
   if (reply.http_status == 0)
-    return Quorbit::tr(
-        "Cloudflare could not be reached. Check the network connection and try again.");
+    return no_answer_text(QStringLiteral("api.cloudflare.com"), reply.curl_exit, localized);
   if (reply.http_status == 401 || reply.http_status == 403)
     return with_messages(localized(kAuthenticationRefused), reply);
   // The rate limit and CloudFlare's own trouble (often an HTML page from its edge) pass;
@@ -82,11 +83,14 @@ QString unreadable(const Reply& reply) {
 }
 
 // A run that ended early or printed nothing is no answer. The reply is read as printed: a
-// line feed inside one of its strings must not vanish.
+// line feed inside one of its strings must not vanish. The line ends in curl, so bash's
+// status is curl's.
 QCoro::Task<Reply> ask(CommandRunner& runner, QString line) {
   const RunResult answer = co_await runner.run(std::move(line));
   if (answer.end != RunEnd::Exited || answer.output.isEmpty()) co_return Reply{};
-  co_return cloudflare::read_reply(answer.output);
+  Reply reply = cloudflare::read_reply(answer.output);
+  if (reply.http_status == 0) reply.curl_exit = answer.exit_code;
+  co_return reply;
 }
 
 Credentials credentials_of(const FormValues& form) { return {form.login, form.password}; }

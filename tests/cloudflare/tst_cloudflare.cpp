@@ -79,6 +79,8 @@ class CloudflareTest : public QObject {
 
   void update_data();
   void update();
+  void unreachable_api_says_why_data();
+  void unreachable_api_says_why();
   void update_keeps_the_chosen_records_data();
   void update_keeps_the_chosen_records();
   void window_update_finds_the_ipv6_address_first_data();
@@ -276,6 +278,53 @@ void CloudflareTest::update() {
   if (script_written)
     QVERIFY(test_env::read_file(script_).contains(
         "/zones/023e105f4ecef8ad9ca31a8372d0c353/dns_records/372e67954025e0ba6aaa6d586b9e0b61"));
+}
+
+void CloudflareTest::unreachable_api_says_why_data() {
+  QTest::addColumn<QString>("curlrc");     // the .curlrc in place of the fixture's; "" keeps it
+  QTest::addColumn<bool>("untrusted_ca");  // curl checks the server against another CA
+  QTest::addColumn<QString>("alert");
+  // Nothing listens on port 1 of this machine: the connection is refused at once.
+  QTest::newRow("connection refused")
+      << "connect-to = \"::127.0.0.1:1\"\nnoproxy = \"*\"\n"
+      << false
+      << "api.cloudflare.com refused the connection, so nothing was sent. Please try again "
+         "later.";
+  QTest::newRow("certificate not trusted")
+      << "" << true
+      << "The connection to api.cloudflare.com could not be secured (its certificate is not "
+         "trusted or not made out for that name), so nothing was sent. Please check the "
+         "computer's date and time, and whether the network puts a login page or a proxy in "
+         "between.";
+}
+
+// When Cloudflare cannot be reached, the alert says why in curl's terms, as every other
+// provider's does; the token never reached the API.
+void CloudflareTest::unreachable_api_says_why() {
+  QFETCH(QString, curlrc);
+  QFETCH(bool, untrusted_ca);
+  QFETCH(QString, alert);
+  QString curl_home = qEnvironmentVariable("CURL_HOME");
+  if (!curlrc.isEmpty()) {
+    curl_home = work_.filePath("unreachable");
+    QVERIFY(test_env::write_file(curl_home + "/.curlrc", curlrc.toUtf8()));
+  }
+  const QString stranger = work_.filePath("stranger");
+  if (untrusted_ca) {
+    QVERIFY(QDir().mkpath(stranger));
+    QVERIFY(https_fixture::make_certificates(stranger, {}));
+  }
+  const EnvironmentChange home("CURL_HOME", QFile::encodeName(curl_home));
+  const EnvironmentChange ca("CURL_CA_BUNDLE", untrusted_ca
+                                                   ? QFile::encodeName(stranger + "/ca.pem")
+                                                   : qgetenv("CURL_CA_BUNDLE"));
+
+  const CloudflareOutcome outcome = run_update(token_form(), QString::fromLatin1(kPublicAddress));
+
+  QCOMPARE(api_.seen, QStringList());
+  QCOMPARE(outcome.alert, alert);
+  QCOMPARE(outcome.light, Light::Red);
+  QVERIFY(!QFile::exists(script_));
 }
 
 void CloudflareTest::update_keeps_the_chosen_records_data() {
