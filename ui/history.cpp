@@ -109,8 +109,8 @@ void History::reload() {
   const std::optional<AgentState> state = read_agent_state(profile_);
   QString summary = events.isEmpty()
                         ? Quorbit::tr("Nothing has happened yet.")
-                        : Quorbit::tr("Since %1: %2 address changes.")
-                              .arg(when(events.first().time), QString::number(changes));
+                        : Quorbit::tr("Since %1: %n address change(s).", nullptr, changes)
+                              .arg(when(events.first().time));
   if (state && !state->from_window)
     summary += ' ' + Quorbit::tr("The agent last ran on %1.").arg(when(state->time));
   summary_text->setText(summary);

@@ -377,10 +377,6 @@
         <translation>Cloudflare meldet: %1</translation>
     </message>
     <message>
-        <source>Cloudflare could not be reached. Check the network connection and try again.</source>
-        <translation>Cloudflare ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
-    </message>
-    <message>
         <source>Cloudflare&apos;s reply could not be read (HTTP status %1). Try again later.</source>
         <translation>Die Antwort von Cloudflare konnte nicht gelesen werden (HTTP-Status %1). Versuchen Sie es später erneut.</translation>
     </message>
@@ -681,10 +677,6 @@
         <translation>Bisher ist nichts geschehen.</translation>
     </message>
     <message>
-        <source>Since %1: %2 address changes.</source>
-        <translation>Seit %1: %2 Adressänderungen.</translation>
-    </message>
-    <message>
         <source>The agent last ran on %1.</source>
         <translation>Der Dienst lief zuletzt am %1.</translation>
     </message>
@@ -823,6 +815,13 @@
     <message>
         <source>The hostname cannot begin with a hyphen (-). Enter the full hostname, for example home.example.org.</source>
         <translation>Der Hostname darf nicht mit einem Bindestrich (-) beginnen. Geben Sie den vollständigen Hostnamen ein, zum Beispiel home.example.org.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Since %1: %n address change(s).</source>
+        <translation>
+            <numerusform>Seit %1: %n Adressänderung.</numerusform>
+            <numerusform>Seit %1: %n Adressänderungen.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -176,7 +176,7 @@ void AgentWindowTests::history_window_reads_out_every_event() {
   auto* summary = history.view()->findChild<QLabel*>("summary_text");
   QVERIFY(summary);
   QCOMPARE(accessible_text(summary, QAccessible::Name),
-           QString("Since 2027-01-15 08:00: 1 address changes. The agent last ran on "
+           QString("Since 2027-01-15 08:00: 1 address change. The agent last ran on "
                    "2027-01-15 10:00."));
 
   auto* chart = history.view()->findChild<QWidget*>("address_chart");

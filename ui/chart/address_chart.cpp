@@ -11,6 +11,24 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStringList>
+#include <algorithm>
+
+namespace {
+
+constexpr int kTimeTicks = 4;
+
+// The time axis's labels must differ from one another and say no more than they need:
+// dates while they lie a day or more apart, else times of day, with the date in front when
+// the span crosses midnight. The span is at least a minute per step (see below), so
+// minutes always tell the labels apart.
+QString time_format(const QDateTime& first, const QDateTime& last) {
+  const qint64 step = first.msecsTo(last) / (kTimeTicks - 1);
+  if (step >= qint64(24) * 60 * 60 * 1000) return QStringLiteral("yyyy-MM-dd");
+  if (first.date() == last.date()) return QStringLiteral("HH:mm");
+  return QStringLiteral("MM-dd HH:mm");
+}
+
+}  // namespace
 
 extern "C" Q_DECL_EXPORT QWidget* quorbit_make_address_chart(const QList<AddressChartPoint>& points,
                                                              const QDateTime& until,
@@ -46,9 +64,13 @@ extern "C" Q_DECL_EXPORT QWidget* quorbit_make_address_chart(const QList<Address
   chart->addSeries(held);
   chart->addSeries(trouble);
   auto* time_axis = new QDateTimeAxis;
-  time_axis->setFormat(QStringLiteral("yyyy-MM-dd"));
-  time_axis->setTickCount(4);
-  time_axis->setRange(first.isValid() ? first : last.addDays(-1), last);
+  const QDateTime start = first.isValid() ? first : last.addDays(-1);
+  // A minute per step at the least: a single event, or a few within seconds, still get
+  // labels of their own.
+  const QDateTime end = std::max(last, start.addSecs(60 * (kTimeTicks - 1)));
+  time_axis->setFormat(time_format(start, end));
+  time_axis->setTickCount(kTimeTicks);
+  time_axis->setRange(start, end);
   auto* address_axis = new QCategoryAxis;
   address_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   for (qsizetype i = 0; i < addresses.size(); ++i) address_axis->append(addresses[i], qreal(i));

@@ -1,0 +1,142 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The history window as a person reads it: the labels under the chart tell its times apart
+// whatever the span, and the summary counts in words that agree with the number.
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+
+#include "platform/host_profile.h"
+#include "platform/localized.h"
+#include "test_env.h"
+#include "ui/history.h"
+#include "update/history.h"
+
+namespace {
+
+// 2027-01-15 08:00 UTC.
+constexpr qint64 kStart = 1800000000;
+
+// The history file: the first address accepted at each time, then changes to new ones.
+QByteArray history_at(const QList<qint64>& times) {
+  QByteArray text;
+  QByteArray previous;
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    const QByteArray address = "198.51.100." + QByteArray::number(i + 1);
+    text += QByteArray::number(times[i]) +
+            (previous.isEmpty() ? "\tagent\taccepted\t" : "\tagent\tchanged\t") + address + '\t' +
+            previous + "\tgood " + address + '\n';
+    previous = address;
+  }
+  return text;
+}
+
+// The labels of the chart's time axis as drawn, left to right.
+QStringList time_labels(const QWidget* window) {
+  const auto* chart = window->findChild<QGraphicsView*>("address_chart");
+  if (!chart || !chart->scene()) return {"<no chart>"};
+  static const QRegularExpression kTime(
+      QRegularExpression::anchoredPattern(R"(\d{4}-\d\d-\d\d|(\d\d-\d\d )?\d\d:\d\d)"));
+  QList<const QGraphicsTextItem*> labels;
+  for (const QGraphicsItem* item : chart->scene()->items()) {
+    const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+    if (text && text->isVisible() && kTime.match(text->toPlainText()).hasMatch()) labels << text;
+  }
+  std::sort(labels.begin(), labels.end(),
+            [](const auto* a, const auto* b) { return a->scenePos().x() < b->scenePos().x(); });
+  QStringList texts;
+  for (const QGraphicsTextItem* label : labels) texts << label->toPlainText();
+  return texts;
+}
+
+}  // namespace
+
+class HistoryWindowTests : public QObject {
+  Q_OBJECT
+ public:
+  static void initMain() {
+    qputenv("TZ", "UTC");
+    test_env::isolate();
+  }
+
+ private slots:
+  void init();
+  void cleanup() { remove_translations(); }
+  void time_axis_tells_its_times_apart_data();
+  void time_axis_tells_its_times_apart();
+  void summary_counts_in_words_that_agree_data();
+  void summary_counts_in_words_that_agree();
+
+ private:
+  HostProfile profile_ = HostProfile::current();
+};
+
+void HistoryWindowTests::init() {
+  for (const QString& path : {history_path(profile_), profile_.agent_state_path()})
+    QFile::remove(path);
+}
+
+// Four labels under the chart, from the first event to the last: times of day over hours,
+// with the date over a night, dates over weeks; never the same label twice.
+void HistoryWindowTests::time_axis_tells_its_times_apart_data() {
+  QTest::addColumn<QList<qint64>>("times");
+  QTest::addColumn<QStringList>("labels");
+  const qint64 hour = 3600;
+  const qint64 day = 24 * hour;
+  QTest::newRow("two hours") << QList<qint64>{kStart, kStart + 2 * hour}
+                             << QStringList{"08:00", "08:40", "09:20", "10:00"};
+  QTest::newRow("one event") << QList<qint64>{kStart}
+                             << QStringList{"08:00", "08:01", "08:02", "08:03"};
+  QTest::newRow("over the night") << QList<qint64>{kStart + 12 * hour, kStart + 15 * hour,
+                                                   kStart + 21 * hour}
+                                  << QStringList{"01-15 20:00", "01-15 23:00", "01-16 02:00",
+                                                 "01-16 05:00"};
+  QTest::newRow("three months") << QList<qint64>{kStart, kStart + 40 * day, kStart + 90 * day}
+                                << QStringList{"2027-01-15", "2027-02-14", "2027-03-16",
+                                               "2027-04-15"};
+}
+
+void HistoryWindowTests::time_axis_tells_its_times_apart() {
+  QFETCH(QList<qint64>, times);
+  QFETCH(QStringList, labels);
+  QVERIFY(test_env::write_file(history_path(profile_), history_at(times)));
+  History history;
+  history.view()->show();
+  QVERIFY(QTest::qWaitForWindowExposed(history.view()));
+  QTRY_COMPARE(time_labels(history.view()), labels);
+}
+
+void HistoryWindowTests::summary_counts_in_words_that_agree_data() {
+  QTest::addColumn<bool>("german");
+  QTest::addColumn<int>("changes");
+  QTest::addColumn<QString>("summary");
+  QTest::newRow("English, none") << false << 0 << "Since 2027-01-15 08:00: 0 address changes.";
+  QTest::newRow("English, one") << false << 1 << "Since 2027-01-15 08:00: 1 address change.";
+  QTest::newRow("English, two") << false << 2 << "Since 2027-01-15 08:00: 2 address changes.";
+  QTest::newRow("German, none") << true << 0 << "Seit 2027-01-15 08:00: 0 Adressänderungen.";
+  QTest::newRow("German, one") << true << 1 << "Seit 2027-01-15 08:00: 1 Adressänderung.";
+  QTest::newRow("German, two") << true << 2 << "Seit 2027-01-15 08:00: 2 Adressänderungen.";
+}
+
+// English needs no call: every application object has its plural forms.
+void HistoryWindowTests::summary_counts_in_words_that_agree() {
+  QFETCH(bool, german);
+  QFETCH(int, changes);
+  QFETCH(QString, summary);
+  if (german) QVERIFY(install_translations(QLocale(QLocale::German)));
+  QList<qint64> times;
+  for (int i = 0; i <= changes; ++i) times << kStart + i * 60;
+  QVERIFY(test_env::write_file(history_path(profile_), history_at(times)));
+  History history;
+  const auto* text = history.view()->findChild<QLabel*>("summary_text");
+  QVERIFY(text);
+  QCOMPARE(text->text(), summary);
+}
+
+QTEST_MAIN(HistoryWindowTests)
+#include "history_window_tests.moc"
