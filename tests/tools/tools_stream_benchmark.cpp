@@ -4,7 +4,9 @@
 
 // Times 10 MB and then 20 MB of command output streamed through a shown tools window.
 // The view must take time in proportion to the output: the second size may take at most
-// about 2.2 times the first. Each size is run five times and the best time counts.
+// 2.0 times the first. Each size is run five times and the best time counts. The window's
+// own processor time is shown beside it: on a machine shared with others it says what the
+// view cost when the clock on the wall says mostly how long it waited.
 //
 //   tools_stream_benchmark [MEGABYTES]   (default 10: runs MEGABYTES, then twice as many)
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "exec/shell_quote.h"
 #include "ping_sample.h"
@@ -22,32 +25,45 @@
 
 namespace {
 
-constexpr double kLinearLimit = 2.2;
+constexpr double kLinearLimit = 2.0;
 constexpr int kRounds = 5;
 
-// Seconds to stream `bytes` of the sample through a fresh, shown tools window.
-double stream(const QString& sample, qint64 bytes) {
+// This process's processor time in seconds (bash and head not included).
+double processor_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct Times {
+  double wall = -1;
+  double processor = -1;
+};
+
+// The time to stream `bytes` of the sample through a fresh, shown tools window.
+Times stream(const QString& sample, qint64 bytes) {
   Tools tools;
   tools.view()->show();
   if (!QTest::qWaitForWindowExposed(tools.view())) {
     std::fprintf(stderr, "the window never showed\n");
-    return -1;
+    return {};
   }
+  const double processor_start = processor_seconds();
   QElapsedTimer timer;
   timer.start();
   const RunResult result = QCoro::waitFor(
       tools.run_command("head -c " + QString::number(bytes) + ' ' + shell_quote(sample)));
   QCoreApplication::processEvents();  // the repaint the last piece asked for
-  const double seconds = timer.nsecsElapsed() / 1e9;
+  const Times times{timer.nsecsElapsed() / 1e9, processor_seconds() - processor_start};
   const auto* output = tools.view()->findChild<QPlainTextEdit*>("output_window");
   // Every character arrived; the document adds its own closing paragraph mark.
   if (result.output.size() != bytes || output->document()->characterCount() != bytes + 1) {
     std::fprintf(stderr, "output lost: %lld bytes expected, %lld kept, %d in the view\n",
                  static_cast<long long>(bytes), static_cast<long long>(result.output.size()),
                  output->document()->characterCount() - 1);
-    return -1;
+    return {};
   }
-  return seconds;
+  return times;
 }
 
 }  // namespace
@@ -74,18 +90,23 @@ int main(int argc, char* argv[]) {
   // The best of several runs of each size, taken in turns, so that a moment of load from
   // elsewhere on the machine does not pass for the cost of the view.
   stream(sample, small / 10);  // warms up the fonts and the file cache
-  double first = 0;
-  double second = 0;
+  Times first;
+  Times second;
   for (int round = 0; round < kRounds; ++round) {
-    const double once = stream(sample, small);
-    const double twice = stream(sample, 2 * small);
-    if (once <= 0 || twice <= 0) return 1;
-    first = round == 0 ? once : std::min(first, once);
-    second = round == 0 ? twice : std::min(second, twice);
+    const Times once = stream(sample, small);
+    const Times twice = stream(sample, 2 * small);
+    if (once.wall <= 0 || twice.wall <= 0) return 1;
+    first.wall = round == 0 ? once.wall : std::min(first.wall, once.wall);
+    second.wall = round == 0 ? twice.wall : std::min(second.wall, twice.wall);
+    first.processor = round == 0 ? once.processor : std::min(first.processor, once.processor);
+    second.processor = round == 0 ? twice.processor : std::min(second.processor, twice.processor);
   }
-  const double ratio = second / first;
-  std::printf("%lld MB: %.2f s\n%lld MB: %.2f s\nratio: %.2f (limit %.1f)\n",
-              static_cast<long long>(megabytes), first, static_cast<long long>(2 * megabytes),
-              second, ratio, kLinearLimit);
+  const double ratio = second.wall / first.wall;
+  std::printf(
+      "%lld MB: %.2f s (processor %.2f s)\n%lld MB: %.2f s (processor %.2f s)\n"
+      "ratio: %.2f (limit %.1f), processor time: %.2f\n",
+      static_cast<long long>(megabytes), first.wall, first.processor,
+      static_cast<long long>(2 * megabytes), second.wall, second.processor, ratio, kLinearLimit,
+      second.processor / first.processor);
   return ratio <= kLinearLimit ? 0 : 1;
 }
