@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // names, never the loopback.
   if (const std::optional<QString> device = default_route_interface(printed)) {
     FUZZ_CHECK(!device->isEmpty() && *device != QLatin1String("lo"));
-    FUZZ_CHECK(printed.contains(device->toUtf8()));
+    FUZZ_CHECK(QString::fromUtf8(printed).contains(*device) ||
+               device->contains(QChar::ReplacementCharacter));
   }
   return 0;
 }

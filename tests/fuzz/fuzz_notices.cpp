@@ -36,20 +36,31 @@ EveryText& translation() {
   return translator;
 }
 
-// "  NAME=WORD" in the function's text, read as bash reads the assignment's value.
-QStringList assigned(const QString& functions, const QString& name) {
+// The functions in order, as bash reads them: "notice_NAME() {", "  title=WORD",
+// "  body=WORD", "}", one per line, the words read as bash reads an assignment's value.
+// The titles and the bodies, in that order.
+QStringList assigned(const QString& functions) {
   QStringList values;
-  for (const QString& line : functions.split('\n')) {
-    const QString start = "  " + name + "=";
-    if (!line.startsWith(start)) continue;
-    qsizetype at = start.size();
-    // Never a bare value: a tilde or blank at its start would mean something to bash.
-    FUZZ_CHECK(line.size() > at && (line[at] == '\'' || line[at] == '"'));
-    const std::optional<QString> value = read_bash_word(line, at, true);
-    FUZZ_CHECK(value.has_value());
-    FUZZ_CHECK_EQUAL(at, line.size());
-    values << *value;
+  qsizetype at = 0;
+  const auto expect = [&](const QString& text) {
+    FUZZ_CHECK(QStringView(functions).mid(at).startsWith(text));
+    at += text.size();
+  };
+  for (const char* name : {"refused", "changed", "failing", "waiting"}) {
+    if (at > 0) expect(QStringLiteral("\n"));
+    expect(QStringLiteral("notice_%1() {\n").arg(QString::fromLatin1(name)));
+    for (const char* variable : {"title", "body"}) {
+      expect(QStringLiteral("  %1=").arg(QString::fromLatin1(variable)));
+      // Never a bare value: a tilde or a blank at its start would mean something to bash.
+      FUZZ_CHECK(at < functions.size() && (functions[at] == '\'' || functions[at] == '"'));
+      const std::optional<QString> value = read_bash_word(functions, at, true);
+      FUZZ_CHECK(value.has_value());
+      values << *value;
+      expect(QStringLiteral("\n"));
+    }
+    expect(QStringLiteral("}"));
   }
+  FUZZ_CHECK_EQUAL(at, functions.size());
   return values;
 }
 
@@ -65,11 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const QHash<QString, QString> values = notice_runner_values(profile);
   const QString functions = values.value("NOTICE_TEXTS");
-  const QStringList titles = assigned(functions, "title");
-  const QStringList bodies = assigned(functions, "body");
-  FUZZ_CHECK_EQUAL(titles.size(), qsizetype(4));
-  FUZZ_CHECK_EQUAL(bodies.size(), qsizetype(4));
-  for (const QString& text : titles + bodies) FUZZ_CHECK_EQUAL(text, translation().text);
+  const QStringList texts = assigned(functions);
+  FUZZ_CHECK_EQUAL(texts.size(), qsizetype(8));
+  for (const QString& text : texts) FUZZ_CHECK_EQUAL(text, translation().text);
 
   const auto path = [&](const char* key) {
     const QString word = values.value(QString::fromLatin1(key));
