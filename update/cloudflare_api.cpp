@@ -158,7 +158,13 @@ Reply read_reply(const QString& printed) {
   Reply reply;
   const qsizetype space = printed.lastIndexOf(' ');
   if (space < 0) return reply;
-  reply.http_status = printed.mid(space + 1).trimmed().toInt();
+  // curl's %{http_code} is three digits and ends the text. Anything else there is no
+  // status: toInt() would also take "+200", or "200" before a NUL and whatever follows it,
+  // which the agent, judging the whole text, reads otherwise.
+  static const QRegularExpression kStatus(
+      QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{3}")));
+  const QString status = printed.mid(space + 1).trimmed();
+  reply.http_status = kStatus.match(status).hasMatch() ? status.toInt() : 0;
   const QByteArray body = printed.left(space).toUtf8();
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(body, &error);

@@ -146,8 +146,10 @@ bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) 
   const QString path = history_path(profile);
   QFile existing(path);
   QList<QByteArray> lines;
+  QByteArray held;
   if (existing.open(QIODevice::ReadOnly)) {
-    lines = existing.readAll().split('\n');
+    held = existing.readAll();
+    lines = held.split('\n');
     existing.close();
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   }
@@ -156,9 +158,11 @@ bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) 
   while (first_kept < lines.size() &&
          lines[first_kept].split('\t').first().toLongLong() < oldest_kept)
     ++first_kept;
-  const QByteArray added = line_of(event);
+  QByteArray added = line_of(event);
   if (first_kept == 0 && QFileInfo::exists(path)) {
-    // Nothing to drop: append, as the runner does.
+    // Nothing to drop: append, as the runner does. A last line cut short (its writer
+    // stopped before the line feed) stays a line of its own, so the new one stays readable.
+    if (!held.isEmpty() && !held.endsWith('\n')) added.prepend('\n');
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     return file.write(added) == added.size();

@@ -72,6 +72,7 @@ class AgentNoticesTest : public QObject {
   void no_notification_service_no_delay();
   void the_window_joins_the_history();
   void history_keeps_a_year_and_a_bound();
+  void a_line_cut_short_keeps_the_next_apart();
   void window_line_waits_for_the_runner();
   void window_events_data();
   void window_events();
@@ -337,6 +338,23 @@ void AgentNoticesTest::history_keeps_a_year_and_a_bound() {
            QByteArray::number(kStart - 10000 + 2) + "\tagent\trecovered\t192.0.2.9\t\tgood");
   QCOMPARE(after[kHistoryLines - 1],
            QByteArray("1800000060\twindow\trefused\t198.51.100.23\t\tbadauth"));
+}
+
+// A writer stopped before its line feed: the next line, the runner's or the window's, still
+// starts a line of its own instead of being glued to that one and lost.
+void AgentNoticesTest::a_line_cut_short_keeps_the_next_apart() {
+  const QByteArray cut = "1799990000\tagent\trefused\t203.0.113.7\t\tbadauth";
+  QVERIFY(test_env::write_file(history_path(profile_), cut));
+  run_agent({0, "203.0.113.7", "good 203.0.113.7"});
+  QCOMPARE(test_env::read_file(history_path(profile_)),
+           cut + "\n1800000000\tagent\taccepted\t203.0.113.7\t\tgood 203.0.113.7\n");
+
+  QVERIFY(test_env::write_file(history_path(profile_), cut));
+  QVERIFY(append_history(profile_, {QDateTime::fromSecsSinceEpoch(kStart + 60), true,
+                                    HistoryEvent::Kind::Refused, "198.51.100.23", "", "badauth"}));
+  QCOMPARE(test_env::read_file(history_path(profile_)),
+           cut + "\n1800000060\twindow\trefused\t198.51.100.23\t\tbadauth\n");
+  QCOMPARE(read_history(profile_).size(), 2);
 }
 
 // A runner writing its line holds the state lock (played here by util-linux's flock, as the
