@@ -12,8 +12,8 @@
 #include "build_config.h"
 #include "platform/bundle.h"
 #include "platform/localized.h"
-#include "platform/named_image.h"
 #include "ui/localize_widgets.h"
+#include "ui/named_image.h"
 #include "ui_About.h"
 
 About::About(QObject* parent)

@@ -17,10 +17,10 @@
 #include "app/move_lines.h"
 #include "build_config.h"
 #include "exec/command_runner.h"
-#include "platform/alerts.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "settings/settings_store.h"
+#include "ui/alerts.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "app/app_delegate.h"
 #include "app/command_line.h"
 #include "platform/localized.h"
-#include "platform/named_image.h"
 #include "platform/secure_store.h"
+#include "ui/named_image.h"
 
 int run_application(int argc, char* argv[]) {
   // The window's process reaches the secret store through a copy of this program.

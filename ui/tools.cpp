@@ -13,11 +13,11 @@
 #include <QTextCursor>
 
 #include "exec/shell_quote.h"
-#include "platform/alerts.h"
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "ui/action_gate.h"
+#include "ui/alerts.h"
 #include "ui/busy_cursor.h"
 #include "ui/localize_widgets.h"
 #include "ui/settings_binder.h"

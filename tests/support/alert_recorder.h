@@ -7,7 +7,7 @@
 
 #include <QList>
 
-#include "platform/alerts.h"
+#include "ui/alerts.h"
 
 // Answers each alert with the next queued response (or the first button) and keeps
 // every alert it was shown.

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/workspace.h"
+#include "ui/workspace.h"
 
 #include <QDesktopServices>
 

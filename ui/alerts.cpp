@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/alerts.h"
+#include "ui/alerts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "platform/localized.h"
-#include "platform/named_image.h"
+#include "ui/named_image.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/named_image.h"
+#include "ui/named_image.h"
 
 #include <QFile>
 
