@@ -205,7 +205,7 @@ QString ipv4_check_function() {
       "elif ((a == 100 && b >= 64 && b <= 127)); then ipv4_verdict=shared; "
       "elif ((a == 0 || a == 127 || (a == 169 && b == 254) || a >= 224)); then "
       "ipv4_verdict=reserved; "
-      "else ipv4_verdict=usable; return 0; fi; return 1; }");
+      "else ipv4_verdict=usable; fi; [[ $ipv4_verdict == usable ]]; }");
 }
 
 QString address_program_definitions(const QList<AddressSource>& sources) {
@@ -237,7 +237,7 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
         << "  local txt=(0 " + txt.join(' ') + ") timeout=(- " + timeout.join(' ') + ")"
         << QStringLiteral(
                "  local dir now start i j answer status verdict shown running=0 next=1 most=0 "
-               "agreed= same\n"
+               "agreed='' same\n"
                "  local since=() ended=() good=()\n"
                "  dir=$(mktemp -d \"${TMPDIR:-/tmp}/quorbit-address.XXXXXX\") || "
                "{ printf 'untrusted\\tnone\\n'; return 0; }\n"
@@ -258,7 +258,7 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
                "    address_clock\n"
                "    for ((i = 1; i < next; i++)); do\n"
                "      [[ -z ${ended[i]} ]] || continue\n"
-               "      status= answer=\n"
+               "      status='' answer=''\n"
                "      if [[ -f $dir/$i.end ]] && status=$(<\"$dir/$i.end\") && [[ -n $status ]]; "
                "then\n"
                // (Without the warning bash gives for a NUL byte it drops.)

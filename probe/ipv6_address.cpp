@@ -170,7 +170,7 @@ QCoro::Task<std::optional<QString>> find_stable_ipv6(CommandRunner& runner, Addr
 QString stable_ipv6_bash_function(AddressTool tool) {
   if (tool == AddressTool::Ip)
     return QStringLiteral(R"BASH(stable_ipv6() {
-  local destination length metric flags name device= lowest=0 line address rest all
+  local destination length metric flags name device='' lowest=0 line address rest all
   local form='^[0-9]+: ([^ ]+) +inet6 ([0-9a-f:]+)/[0-9]+ (.*)$'
   while read -r destination length _ _ _ metric _ _ flags name; do
     [[ $destination == 00000000000000000000000000000000 && $length == 00 ]] || continue
@@ -196,7 +196,7 @@ QString stable_ipv6_bash_function(AddressTool tool) {
   done < <(ip -6 -o addr show dev "$device" 2>/dev/null)
 })BASH");
   return QStringLiteral(R"BASH(stable_ipv6() {
-  local device= key value line address rest
+  local device='' key value line address rest
   local form='^[[:space:]]*inet6 ([0-9a-f:]+) prefixlen [0-9]+(.*)$'
   while read -r key value _; do
     if [[ $key == interface: ]]; then

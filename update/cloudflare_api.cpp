@@ -248,7 +248,7 @@ QString agent_line(const Credentials& credentials, const QString& zone_id,
   // The A reply counts as done as the runner would judge it alone: a 2xx status, the
   // success words and none of the refusal's.
   const QString a_done =
-      "[[ $a_reply == *' '2[0-9][0-9] && ( $a_reply == *'\"success\":true'* || "
+      "[[ $a_reply == *\" \"2[0-9][0-9] && ( $a_reply == *'\"success\":true'* || "
       "$a_reply == *'\"success\": true'* ) && $a_reply != *'\"success\":false'* && "
       "$a_reply != *'\"success\": false'* ]]";
   return ipv4_check_function() + "; " + ipv6_check_function() + "; " + kIpv4Given + " && " +

@@ -168,5 +168,9 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
 }
 
 QString with_addresses(const QString& line, const QString& ipv4, const QString& ipv6) {
-  return "QUORBIT_IPV4=" + shell_quote(ipv4) + " QUORBIT_IPV6=" + shell_quote(ipv6) + "; " + line;
+  // Both are always set, so that neither comes from the app's own environment; ShellCheck
+  // would call the one a line for a single family leaves unread a mistake.
+  return "# shellcheck disable=SC2034  # a line for one address family reads one of them\n"
+         "QUORBIT_IPV4=" +
+         shell_quote(ipv4) + " QUORBIT_IPV6=" + shell_quote(ipv6) + "; " + line;
 }

@@ -57,5 +57,6 @@ std::optional<QStringList> update_requests(const QString& provider, const QStrin
 // a control character that no provider's reply holds.
 inline constexpr char kReplySeparator = '\x1e';
 
-// The line as the window runs it: the addresses set for it first, each quoted.
+// The line as the window runs it: the addresses set for it first, each quoted, on a line
+// of their own after a comment that tells ShellCheck why one may go unread.
 QString with_addresses(const QString& line, const QString& ipv4, const QString& ipv6);

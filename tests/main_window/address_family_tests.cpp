@@ -32,10 +32,12 @@ const QString kDuckBoth =
     "'Quorbit/1.0.0 quorbit@velmora.de' --config - <<< 'url = "
     "\"https://www.duckdns.org/update?domains=home.example.net&token=pw&ip='\"${QUORBIT_IPV4//"
     "[!0123456789.]/}\"'&ipv6='\"${QUORBIT_IPV6//[!0123456789abcdefABCDEF:.]/}\"'\"'";
+const QString kAddressesNote =
+    "# shellcheck disable=SC2034  # a line for one address family reads one of them\n";
 const QString kDuckBothRun =
-    "QUORBIT_IPV4='203.0.113.7' QUORBIT_IPV6='2001:db8:0:1::5'; " + kDuckBoth;
+    kAddressesNote + "QUORBIT_IPV4='203.0.113.7' QUORBIT_IPV6='2001:db8:0:1::5'; " + kDuckBoth;
 const QString kDuckIpv6Run =
-    "QUORBIT_IPV4='' QUORBIT_IPV6='2001:db8:0:1::5'; " +
+    kAddressesNote + "QUORBIT_IPV4='' QUORBIT_IPV6='2001:db8:0:1::5'; " +
     QString(kDuckBoth).replace("&ip='\"${QUORBIT_IPV4//[!0123456789.]/}\"'&ipv6=", "&ip=");
 
 QStringList items(const QComboBox* selector) {

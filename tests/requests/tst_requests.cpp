@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include "exec/command_runner.h"
+#include "hostile_values.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
 #include "probe/ipv6_confirmation.h"
@@ -440,28 +441,7 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
   QTest::addColumn<Pairs>("query");
   QTest::addColumn<QByteArray>("credentials");
 
-  const QList<QPair<const char*, QString>> hostile = {
-      {"ampersand", "x&hostname=evil.example"},
-      {"hash", "x#cut"},
-      {"plus", "a+b"},
-      {"percent", "100%41"},
-      {"braces", "{a,b}"},
-      {"range", "[1-3]"},
-      {"lone bracket", "x[y"},
-      {"at", "me@home"},
-      {"slash", "a/b"},
-      {"question mark", "a?b=c"},
-      {"space", "a b"},
-      {"u umlaut", QStringLiteral("Jürgen")},
-      // What curl's config syntax gives a meaning to inside a quoted value.
-      {"double quote and backslash", "a\"b\\c\\"},
-      {"control characters", "a\tb\nc\rd\ve"},
-      {"a config line of its own", "x\"\nurl = \"https://evil.example/"},
-      // What bash gives a meaning to: nothing of it may run.
-      {"shell syntax",
-       "h'st$(touch PWNED)`touch PWNED2` ${HOME} $((6*7)); touch PWNED3 & x | y > PWNED4 !! *"},
-      {"quotes and backslashes", "o'brien'\\''x \\ \\\\ \\n \\\""},
-  };
+  const QList<QPair<const char*, QString>> hostile = test_env::hostile_values();
   const QList<QPair<const char*, const char*>> fields = {
       {"ChangeIP", "login"},
       {"ChangeIP", "password"},

@@ -40,6 +40,7 @@ unset DISPLAY WAYLAND_DISPLAY
 variables=$(printf 'quorbit-test-keyring\n' |
   gnome-keyring-daemon --unlock --components=secrets --daemonize)
 for assignment in $variables; do
+  # shellcheck disable=SC2163  # each word is NAME=VALUE, as the daemon prints it
   case "$assignment" in
     *=*) export "$assignment" ;;
   esac

@@ -239,7 +239,8 @@ void UpdateCommandTest::address_line_text() {
                           static_cast<AddressFamily>(family)),
            line);
   QCOMPARE(with_addresses("true", "203.0.113.7", "2001:db8::5"),
-           QString("QUORBIT_IPV4='203.0.113.7' QUORBIT_IPV6='2001:db8::5'; true"));
+           QString("# shellcheck disable=SC2034  # a line for one address family reads one "
+                   "of them\nQUORBIT_IPV4='203.0.113.7' QUORBIT_IPV6='2001:db8::5'; true"));
 }
 
 // A value as curl's config reads it back: the double quotes around it, and inside them
