@@ -4,7 +4,7 @@
 
 # What the compilers check in every target of ours (the app, its modules, every test and
 # tool, and the moc, uic and rcc output compiled into them): one warning set, errors by
-# default. Qt's, QCoro's and QtKeychain's headers come in
+# default, and the sanitizers on request. Qt's, QCoro's and QtKeychain's headers come in
 # through imported targets, so CMake passes them with -isystem and their warnings are not
 # ours to answer.
 
@@ -39,4 +39,28 @@ option(QUORBIT_WERROR "Treat the compilers' warnings as errors" ON)
 add_compile_options(${QUORBIT_WARNINGS})
 if(QUORBIT_WERROR)
   add_compile_options(-Werror)
+endif()
+
+# QUORBIT_SANITIZE=address,undefined builds everything with AddressSanitizer (with
+# LeakSanitizer) and UndefinedBehaviorSanitizer; any list -fsanitize= takes works.
+# -fno-sanitize-recover=all ends the program at the first report, so undefined behaviour
+# cannot scroll past as a line in a passing test; -fno-omit-frame-pointer gives whole
+# stack traces at little cost. The tests then run under cmake/run_sanitized.cmake
+# (see quorbit_test.cmake), which fails a test on any report of its process or of any
+# process it started.
+set(QUORBIT_SANITIZE "" CACHE STRING
+    "Sanitizers to build with, as -fsanitize= takes them (address,undefined), or empty")
+if(QUORBIT_SANITIZE)
+  set(quorbit_sanitize_flags -fsanitize=${QUORBIT_SANITIZE} -fno-omit-frame-pointer
+                             -fno-sanitize-recover=all)
+  # Clang before 17 cannot emit -fsanitize=function's check (part of "undefined") in a
+  # coroutine that a template instantiates, which every QCoro::Task is: the build stops
+  # with "Cannot represent a difference across sections" (LLVM issue 49689). That one
+  # check, calls through a pointer of the wrong function type, is left out there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 17
+     AND QUORBIT_SANITIZE MATCHES "undefined|function")
+    list(APPEND quorbit_sanitize_flags -fno-sanitize=function)
+  endif()
+  add_compile_options(${quorbit_sanitize_flags})
+  add_link_options(${quorbit_sanitize_flags})
 endif()
