@@ -166,9 +166,9 @@ Reply read_reply(const QString& printed) {
   const QString status = printed.mid(space + 1).trimmed();
   reply.http_status = kStatus.match(status).hasMatch() ? status.toInt() : 0;
   const QByteArray body = printed.left(space).toUtf8();
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject() || not_plain_json(body))
+  QJsonParseError parse_error;
+  const QJsonDocument document = QJsonDocument::fromJson(body, &parse_error);
+  if (parse_error.error != QJsonParseError::NoError || !document.isObject() || not_plain_json(body))
     return reply;
   const QJsonObject envelope = document.object();
   reply.readable = true;

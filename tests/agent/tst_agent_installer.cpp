@@ -81,7 +81,7 @@ QStringList expected_installed(Os os, qint64 seconds, const QString& runner) {
 
 // One temporary machine: a bundle, a home folder and the stand-ins' log and state.
 struct Machine {
-  explicit Machine(Os os, const QString& name = QStringLiteral("plain")) : os(os) {
+  explicit Machine(Os machine_os, const QString& name = QStringLiteral("plain")) : os(machine_os) {
     root = QDir(folder.path()).filePath(name);
     bundle = root + "/" + name + " Quorbit";
     home = root + "/" + name + " home";

@@ -43,7 +43,7 @@ struct Run {
   QByteArray address;       // the address service's answer; empty: nothing usable
   QByteArray reply;         // the provider's answer; empty: it never answers
   bool new_script = false;  // the window wrote a new line before this run
-  QString notice;
+  QString notice = {};      // the notice this run must add; empty: none
 };
 
 const QString kFailing =

@@ -225,9 +225,9 @@ void CommandRunnerTest::runner_destroyed_mid_run_resumes_with_stopped() {
   const QString pid_file = folder.filePath("pid");
   auto runner = std::make_unique<CapturingRunner>();
   std::optional<RunResult> got;
-  const auto await_run = [](CommandRunner& runner, QString line,
-                            std::optional<RunResult>& got) -> QCoro::Task<> {
-    got = co_await runner.run(std::move(line), std::chrono::milliseconds(300));
+  const auto await_run = [](CommandRunner& awaited, QString line,
+                            std::optional<RunResult>& result) -> QCoro::Task<> {
+    result = co_await awaited.run(std::move(line), std::chrono::milliseconds(300));
   };
   QCoro::Task<> waiting = await_run(
       *runner, "echo $$ > " + shell_quote(pid_file) + "; echo started; exec sleep 60", got);

@@ -131,7 +131,7 @@ void AppWindowTests::quit_key() {
   QWidget* source = window_named(from, main_window);
   QVERIFY(source);
   if (others_closed)
-    for (const QString& other : {"MainWindow", "Tools", "About"})
+    for (const QString other : {"MainWindow", "Tools", "About"})
       if (other != from) window_named(other, main_window)->close();
 
   // Quitting ends the main loop; only a loop that runs can be ended.
