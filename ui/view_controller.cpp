@@ -25,6 +25,7 @@
 #include "platform/workspace.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
+#include "settings/password_writer.h"
 #include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
@@ -129,7 +130,8 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
       runner_(runner ? std::move(runner) : std::make_unique<CapturingRunner>()),
       userDesktopDirectory_(QDir::homePath()),
       profile_(HostProfile::current()),
-      bundle_(Bundle::main()) {
+      bundle_(Bundle::main()),
+      password_writer_(new PasswordWriter(this)) {
   Ui::MainWindow form;
   form.setupUi(view_);
   localize_widgets(view_, "MainWindow");
@@ -212,8 +214,9 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
     emit password_wait_over();
   });
   connect(outlets_.password_field, &QLineEdit::editingFinished, this, [this] {
-    if (password_changed_) store_password();
+    if (password_changed_) password_writer_->write(outlets_.password_field->text());
   });
+  connect(password_writer_, &PasswordWriter::ended, this, &ViewController::password_written);
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &ViewController::busy_changed);
   connect(&ActionGate::shared(), &ActionGate::stopped, this, &ViewController::password_wait_over);
   busy_changed(ActionGate::shared().busy());
@@ -668,20 +671,16 @@ void ViewController::notify_changed(QObject*) {
   run_alert(failure_alert(Quorbit::tr("The setting could not be saved in the agent's folder.")));
 }
 
-// Started without being awaited, like the read.
-QCoro::Task<> ViewController::store_password() {
-  const QPointer<ViewController> alive(this);
-  const QString text = outlets_.password_field->text();
-  const bool stored = co_await write_password(secure_store(), text);
-  if (!alive) co_return;
+void ViewController::password_written(const QString& text, bool stored) {
   if (!stored) {
-    // A password that silently vanishes at the next start is lost data: say so, once.
-    if (told_password_unsaved_) co_return;
+    // A password that silently vanishes at the next start is lost data: say so, once, and
+    // never as the app quits, when no one is left to answer.
+    if (told_password_unsaved_ || quitting_) return;
     told_password_unsaved_ = true;
     run_alert(failure_alert(
         Quorbit::tr("The password could not be saved in the system's secret store, so it will "
                     "not be kept after Quorbit quits.")));
-    co_return;
+    return;
   }
   // Typed again while the store was writing: that newer text still needs storing.
   if (outlets_.password_field->text() == text) password_changed_ = false;
@@ -689,6 +688,8 @@ QCoro::Task<> ViewController::store_password() {
 
 void ViewController::save_password() {
   if (!password_changed_) return;
-  if (QCoro::waitFor(write_password(secure_store(), outlets_.password_field->text())))
-    password_changed_ = false;
+  quitting_ = true;
+  // After any write still under way, which would otherwise land after this one.
+  password_writer_->write(outlets_.password_field->text());
+  QCoro::waitFor(password_writer_->settled());
 }
