@@ -232,7 +232,7 @@ QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostPro
 
 const char* daemon_title(Light agent) {
   return agent == Light::Green ? QT_TRANSLATE_NOOP("Quorbit", "Uninstall daemon")
-                               : "Install daemon";
+                               : QT_TRANSLATE_NOOP("Quorbit", "Install daemon");
 }
 
 QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {

@@ -824,6 +824,22 @@
         <source>The hostname cannot begin with a hyphen (-). Enter the full hostname, for example home.example.org.</source>
         <translation>Der Hostname darf nicht mit einem Bindestrich (-) beginnen. Geben Sie den vollständigen Hostnamen ein, zum Beispiel home.example.org.</translation>
     </message>
+    <message>
+        <source>Install daemon</source>
+        <translation>Dienst installieren</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Optional</source>
+        <translation>Optional</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>
