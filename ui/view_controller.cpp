@@ -36,6 +36,7 @@
 #include "ui_MainWindow.h"
 #include "update/cloudflare_update.h"
 #include "update/history.h"
+#include "update/run_lock.h"
 #include "update/run_record.h"
 #include "update/update_action.h"
 #include "update/update_messages.h"
@@ -594,11 +595,31 @@ QCoro::Task<> ViewController::update(QObject*) {
   const FormValues form = form_values();
   {
     const BusyCursor cursor;
+    // A run of the agent that is under way sends this same request: the update waits for
+    // it to end, and holds the lock so that no run starts meanwhile. The wait may be long.
+    // (Named, not a temporary in the co_await: GCC 12 ends such temporaries early.)
+    const std::function<void()> say_waiting = [status = outlets_.status_text] {
+      if (status) status->setText(Quorbit::tr("Waiting for the background agent's run to end…"));
+    };
+    std::unique_ptr<RunLock> run_lock = co_await RunLock::take(profile_, *runner_, say_waiting);
+    if (gate.stopping()) co_return;
+    if (!run_lock) {
+      run_alert(failure_alert(
+          Quorbit::tr("The background agent's lock file %1 could not be opened, so nothing was "
+                      "sent: the agent may be updating at this moment.")
+              .arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
+      co_return;
+    }
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company), find_ipv6_);
+    // The runner goes with the script the update wrote.
+    refresh_agent_runner(profile_, bundle_.bundle_path());
+    if (outcome.requested && !gate.stopping())
+      // The history follows the IPv4 address where the update keeps one, as the agent's does.
+      record_window_update_in_history(profile_, QDateTime::currentDateTime(),
+                                      outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
+                                      outcome.reply, outcome.judgement.verdict);
   }
-  // The runner goes with the script the update wrote.
-  refresh_agent_runner(profile_, bundle_.bundle_path());
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
   if (outcome.form_refused) {
@@ -621,11 +642,6 @@ QCoro::Task<> ViewController::update(QObject*) {
                                 {true, outcome.aaaa_record_holds, outcome.ipv6}));
   }
   show_update_outcome(outcome);
-  if (outcome.requested)
-    // The history follows the IPv4 address where the update keeps one, as the agent's does.
-    record_window_update_in_history(profile_, QDateTime::currentDateTime(),
-                                    outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
-                                    outcome.reply, outcome.judgement.verdict);
   show_agent_run();
   if (outcome.alert) run_alert(failure_alert(outcome.alert_text));
 }

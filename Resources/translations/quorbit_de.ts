@@ -840,6 +840,14 @@
         <source>Optional</source>
         <translation>Optional</translation>
     </message>
+    <message>
+        <source>Waiting for the background agent&apos;s run to end…</source>
+        <translation>Der Hintergrunddienst läuft gerade; die Aktualisierung wartet, bis er fertig ist …</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s lock file %1 could not be opened, so nothing was sent: the agent may be updating at this moment.</source>
+        <translation>Die Sperrdatei %1 des Hintergrunddienstes ließ sich nicht öffnen, daher wurde nichts gesendet: Der Hintergrunddienst könnte gerade selbst aktualisieren.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

@@ -4,6 +4,9 @@
 
 // The update button: which commands run, how the reply is judged, and when the user
 // is told that the update failed.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -41,6 +44,7 @@ class UpdateActionTests : public QObject {
   void refused_form_sends_nothing_data();
   void refused_form_sends_nothing();
   void cloudflare_goes_through_its_api();
+  void waits_for_a_running_agent_run();
 
  private:
   MemorySecureStore store_;
@@ -333,6 +337,54 @@ void UpdateActionTests::refused_form_sends_nothing() {
   QCOMPARE(alerts.shown.first().informative, alert);
   QCOMPARE(ui.status_dot->property("light"), light_before);
   QCOMPARE(ui.status_text->text(), text_before);
+}
+
+// An agent run holds the run lock for its whole length. An update started meanwhile waits
+// with the window alive and saying so, and sends once the run has ended: one request from
+// each, never two at the same moment.
+void UpdateActionTests::waits_for_a_running_agent_run() {
+  Defaults::standard().set_string(keys::company, "DuckDNS");
+  const HostProfile profile = HostProfile::current();
+  QVERIFY(QDir().mkpath(QFileInfo(profile.agent_run_lock_path()).absolutePath()));
+  const QString sent = test_env::home() + "/agent-requests.log";
+  QFile::remove(sent);
+  // The stand-in takes the lock as the agent's runner does, sends, and holds on until told.
+  QProcess agent;
+  agent.start("bash", {"-c",
+                       "exec 9>>\"$1\" && flock 9 && echo held && echo request >>\"$2\" && "
+                       "read -r _",
+                       "agent", profile.agent_run_lock_path(), sent});
+  QVERIFY(agent.waitForReadyRead(10000));
+  QCOMPARE(agent.readAllStandardOutput(), QByteArray("held\n"));
+
+  const QString request = *update_command("DuckDNS", kHost, "me", "pw", "");
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
+  commands->outputs.insert(request, "OK");
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  const auto& ui = controller.outlets();
+  ui.hostname_field->setText(kHost);
+  ui.login_field->setText("me");
+  ui.password_field->setText("pw");
+
+  auto update = controller.update();
+  // The event loop goes on meanwhile: the window is drawn and answers.
+  QTest::qWait(500);
+  QVERIFY(!update.isReady());
+  QCOMPARE(commands->ran, QStringList());
+  QCOMPARE(ui.status_text->text(),
+           QStringLiteral("Waiting for the background agent's run to end…"));
+
+  agent.write("\n");
+  agent.closeWriteChannel();
+  QVERIFY(agent.waitForFinished(10000));
+  QTRY_VERIFY_WITH_TIMEOUT(update.isReady(), 10000);
+  QCOMPARE(commands->ran.count(request), 1);
+  QCOMPARE(test_env::read_file(sent), QByteArray("request\n"));
+  QVERIFY2(ui.status_text->text().startsWith("Updated at"), qPrintable(ui.status_text->text()));
+  QVERIFY(alerts.shown.isEmpty());
 }
 
 QTEST_MAIN(UpdateActionTests)
