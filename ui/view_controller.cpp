@@ -494,7 +494,10 @@ void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
   const QString address =
       outcome.address.isEmpty() ? Quorbit::tr("no public address") : outcome.address;
   QString text;
-  if (!outcome.not_sent.isEmpty())
+  // Sent, but the agent goes on without it: no success to report.
+  if (!outcome.not_saved.isEmpty())
+    text = Quorbit::tr("Sent at %1: %2, but not saved for the background agent").arg(time, address);
+  else if (!outcome.not_sent.isEmpty())
     text = Quorbit::tr("Not sent at %1: %2").arg(time, outcome.not_sent);
   else if (outcome.light == Light::Green && !outcome.alert)
     text = Quorbit::tr("Updated at %1: %2").arg(time, address);
@@ -612,13 +615,18 @@ QCoro::Task<> ViewController::update(QObject*) {
     }
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company), find_ipv6_);
-    // The runner goes with the script the update wrote.
-    refresh_agent_runner(profile_, bundle_.bundle_path());
-    if (outcome.requested && !gate.stopping())
-      // The history follows the IPv4 address where the update keeps one, as the agent's does.
-      record_window_update_in_history(profile_, QDateTime::currentDateTime(),
-                                      outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
-                                      outcome.reply, outcome.judgement.verdict);
+    // The runner goes with the script the update wrote (said only when one was sent).
+    if (!refresh_agent_runner(profile_, bundle_.bundle_path()) && outcome.requested)
+      outcome.not_saved << Quorbit::tr(
+                               "The background agent's runner %1 could not be brought up to "
+                               "date with this version.")
+                               .arg(profile_.agent_runner_path());
+    if (outcome.requested && !gate.stopping() &&
+        // The history follows the IPv4 address where the update keeps one, as the agent's does.
+        !record_window_update_in_history(profile_, QDateTime::currentDateTime(),
+                                         outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
+                                         outcome.reply, outcome.judgement.verdict))
+      outcome.not_saved << Quorbit::tr("This update could not be added to the history.");
   }
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
@@ -643,22 +651,27 @@ QCoro::Task<> ViewController::update(QObject*) {
   }
   show_update_outcome(outcome);
   show_agent_run();
-  if (outcome.alert) run_alert(failure_alert(outcome.alert_text));
+  QStringList said;
+  if (outcome.alert) said << outcome.alert_text;
+  said << outcome.not_saved;
+  if (!said.isEmpty()) run_alert(failure_alert(said.join(QStringLiteral("\n\n"))));
 }
 
 QCoro::Task<> ViewController::daemon(QObject*) {
   ActionGate& gate = ActionGate::shared();
   if (gate.busy()) co_return;
   const ActionGate::Hold hold(gate, this, *runner_);
-  DaemonResult result;
+  DaemonOutcome outcome;
   {
     const BusyCursor cursor;
-    result = co_await run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
-                                        userDesktopDirectory_, outlets_.interval_field->text());
-    if (result != DaemonResult::IntervalNotWhole && !gate.stopping()) co_await refresh_status();
+    outcome = co_await run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
+                                         userDesktopDirectory_, outlets_.interval_field->text());
+    if (outcome.result != DaemonResult::IntervalNotWhole && !gate.stopping())
+      co_await refresh_status();
   }
   if (gate.stopping()) co_return;
-  if (const char* alert = daemon_alert(result)) run_alert(failure_alert(localized(alert)));
+  if (const QString alert = daemon_alert_text(outcome); !alert.isEmpty())
+    run_alert(failure_alert(alert));
 }
 
 QCoro::Task<> ViewController::run_now(QObject*) {
