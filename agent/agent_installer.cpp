@@ -15,6 +15,7 @@
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
+#include "platform/localized.h"
 #include "probe/address_sources.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
@@ -116,6 +117,8 @@ std::optional<qint64> interval_seconds(const QString& minutes_text) {
 const char* daemon_alert(DaemonResult result) {
   switch (result) {
     case DaemonResult::Ran:
+    case DaemonResult::InstallStepFailed:
+    case DaemonResult::RemoveStepFailed:
       return nullptr;
     case DaemonResult::IntervalNotWhole:
       return QT_TRANSLATE_NOOP("Quorbit",
@@ -204,35 +207,59 @@ bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_fold
   return write_runner_bytes(profile, *text);
 }
 
-QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
-                                            QString bundle_folder, QString home,
-                                            QString interval_text) {
+QString daemon_alert_text(const DaemonOutcome& outcome) {
+  switch (outcome.result) {
+    case DaemonResult::InstallStepFailed:
+      return Quorbit::tr(
+                 "The background agent was not installed: the step \u201c%1\u201d failed "
+                 "(exit status %2), and the steps after it were not run.")
+          .arg(outcome.step)
+          .arg(outcome.exit_status);
+    case DaemonResult::RemoveStepFailed:
+      return Quorbit::tr(
+                 "The background agent was not removed completely: the step \u201c%1\u201d "
+                 "failed (exit status %2), and the steps after it were not run.")
+          .arg(outcome.step)
+          .arg(outcome.exit_status);
+    default:
+      break;
+  }
+  const char* alert = daemon_alert(outcome.result);
+  return alert ? localized(alert) : QString();
+}
+
+QCoro::Task<DaemonOutcome> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
+                                             QString bundle_folder, QString home,
+                                             QString interval_text) {
   // The unit, the runner and the removal would name a folder beside the real one.
-  if (!profile.environment().folders_named_in_text) co_return DaemonResult::FoldersNotText;
+  if (!profile.environment().folders_named_in_text) co_return {DaemonResult::FoldersNotText};
   // Only the service manager's listing decides; a file left in the agents folder does not.
   const bool loaded = co_await agent_light(runner, profile) == Light::Green;
-  if (runner.stopped()) co_return DaemonResult::Ran;
+  if (runner.stopped()) co_return {DaemonResult::Ran};
   QStringList lines;
   if (loaded) {
     lines = agent_remove_lines(profile, home);
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
-    if (!seconds) co_return DaemonResult::IntervalNotWhole;
+    if (!seconds) co_return {DaemonResult::IntervalNotWhole};
     // An agent without its runner would run a missing file at every interval.
-    if (!write_agent_runner(profile, bundle_folder)) co_return DaemonResult::RunnerNotWritten;
+    if (!write_agent_runner(profile, bundle_folder)) co_return {DaemonResult::RunnerNotWritten};
     lines = agent_install_lines(profile, bundle_folder, home, *seconds);
   }
   for (const QString& line : lines) {
     const RunResult step = co_await runner.run(line, deadlines::local);
     // A stopped step ends the action: the steps after it assume it was done.
     if (step.end == RunEnd::Stopped) break;
+    if (step.end != RunEnd::Exited || step.exit_code != 0)
+      co_return {loaded ? DaemonResult::RemoveStepFailed : DaemonResult::InstallStepFailed, line,
+                 step.end == RunEnd::Exited ? step.exit_code : -1};
   }
-  co_return DaemonResult::Ran;
+  co_return {DaemonResult::Ran};
 }
 
 const char* daemon_title(Light agent) {
   return agent == Light::Green ? QT_TRANSLATE_NOOP("Quorbit", "Uninstall daemon")
-                               : "Install daemon";
+                               : QT_TRANSLATE_NOOP("Quorbit", "Install daemon");
 }
 
 QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile) {

@@ -28,13 +28,25 @@ QCoro::Task<Light> agent_light(CommandRunner& runner, const HostProfile& profile
 
 enum class DaemonResult {
   Ran,
-  IntervalNotWhole,  // the interval was refused (see interval_seconds); nothing installed
-  RunnerNotWritten,  // the agent runner could not be written; nothing installed
-  FoldersNotText,    // the user's folders are not named in UTF-8; nothing touched
+  InstallStepFailed,  // a step of the install failed; the steps after it did not run
+  RemoveStepFailed,   // a step of the removal failed; the steps after it did not run
+  IntervalNotWhole,   // the interval was refused (see interval_seconds); nothing installed
+  RunnerNotWritten,   // the agent runner could not be written; nothing installed
+  FoldersNotText,     // the user's folders are not named in UTF-8; nothing touched
 };
 
-// The alert text (an English translation key) for a result that needs one, else nullptr.
+struct DaemonOutcome {
+  DaemonResult result = DaemonResult::Ran;
+  // For a failed step: its command line and its exit status (-1: it did not run to its end).
+  QString step;
+  int exit_status = 0;
+};
+
+// The alert text (an English translation key) for a result that needs one and has no
+// step to name, else nullptr.
 const char* daemon_alert(DaemonResult result);
+// The alert text for an outcome, translated; empty when there is nothing to say.
+QString daemon_alert_text(const DaemonOutcome& outcome);
 
 // The agent runner's text: the template with the agent script's and the state file's paths,
 // the address fetch and the reply table filled in.
@@ -51,8 +63,9 @@ bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_fold
 // Runs the agent check, then either the install (the interval is converted and the runner
 // written first; a refused interval or a runner that could not be written stops it before
 // any command runs) or the removal (the interval is not looked at). Each step is one
-// command line through the runner; no step's outcome is examined. The caller refreshes
+// command line through the runner; a step that fails (exits with another status than 0,
+// or runs out of time) ends the action and is named in the outcome. The caller refreshes
 // the lights afterwards. The runner and the profile must outlive the action.
-QCoro::Task<DaemonResult> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
-                                            QString bundle_folder, QString home,
-                                            QString interval_text);
+QCoro::Task<DaemonOutcome> run_daemon_action(CommandRunner& runner, const HostProfile& profile,
+                                             QString bundle_folder, QString home,
+                                             QString interval_text);

@@ -105,7 +105,10 @@ class AfterFirstFrame : public QObject {
 
 }  // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+AppDelegate::AppDelegate(QObject* parent, MoverMaker make_mover)
+    : QObject(parent), make_mover_(std::move(make_mover)) {
+  if (!make_mover_)
+    make_mover_ = [](std::function<void()> end) { return std::make_unique<AppMover>(end); };
   QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, [this](bool busy) {
@@ -127,6 +130,11 @@ void AppDelegate::quit() {
     return;
   }
   QCoreApplication::quit();
+}
+
+void AppDelegate::end_for_moved_copy() {
+  moved_away_ = true;
+  quit();
 }
 
 AppDelegate::~AppDelegate() {
@@ -161,15 +169,17 @@ void AppDelegate::start(ViewController* controller) {
 
 void AppDelegate::applicationDidFinishLaunching() {
   if (view_controller_) view_controller_->viewDidAppear();
-  // After a move the moved copy runs, and this one quits the normal way.
-  mover_ = std::make_unique<AppMover>([this] { quit(); });
+  // After a move the moved copy runs, and this one ends for it.
+  mover_ = make_mover_([this] { end_for_moved_copy(); });
   mover_->move_to_applications();
 }
 
 void AppDelegate::applicationWillTerminate() {
   // The password field may still hold an edit that never lost focus.
   if (view_controller_) view_controller_->save_password();
-  Defaults::standard().remove(keys::hostname_tools);
+  // The tools window's hostname is kept for as long as the app runs; after a move it runs
+  // on in the moved copy, whose tools window still shows it.
+  if (!moved_away_) Defaults::standard().remove(keys::hostname_tools);
 }
 
 void AppDelegate::show_tools() { present(tools_, *this); }

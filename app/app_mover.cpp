@@ -125,14 +125,14 @@ bool start_detached(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
-AppMover::AppMover(Quit quit)
-    : AppMover(Bundle::main(), HostProfile::current(), start_detached, std::move(quit)) {}
+AppMover::AppMover(End end)
+    : AppMover(Bundle::main(), HostProfile::current(), start_detached, std::move(end)) {}
 
-AppMover::AppMover(Bundle bundle, HostProfile profile, Launcher launch, Quit quit)
+AppMover::AppMover(Bundle bundle, HostProfile profile, Launcher launch, End end)
     : bundle_(std::move(bundle)),
       profile_(std::move(profile)),
       launch_(std::move(launch)),
-      quit_(std::move(quit)),
+      end_(std::move(end)),
       runner_(std::make_unique<CapturingRunner>()) {}
 
 AppMover::~AppMover() = default;
@@ -205,7 +205,7 @@ QCoro::Task<> AppMover::move_to_applications() {
   // usable from memory.
   if (!launch_(profile_.relaunch_program(destination), profile_.relaunch_arguments(destination)))
     co_return;
-  quit_();
+  end_();
 }
 
 QString AppMover::offer_text() const {

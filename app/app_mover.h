@@ -21,16 +21,17 @@ class AppMover {
  public:
   // Starts a program without waiting for it; false when it could not be started.
   using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
-  // Quits the app the normal way once the moved copy runs.
-  using Quit = std::function<void()>;
+  // Ends this copy once the moved copy runs. Not the normal quit: its clean-up removes
+  // what lives only while the app runs, and the app runs on, in the moved copy.
+  using End = std::function<void()>;
 
-  // The running bundle on this system; relaunches for real and quits through `quit`.
-  explicit AppMover(Quit quit);
-  AppMover(Bundle bundle, HostProfile profile, Launcher launch, Quit quit);
+  // The running bundle on this system; relaunches for real and ends through `end`.
+  explicit AppMover(End end);
+  AppMover(Bundle bundle, HostProfile profile, Launcher launch, End end);
   ~AppMover();
 
   // Resumes when there is no offer, the offer is declined or the move fails, and after a
-  // successful move, once the quit is asked for. The shell steps run through the app's
+  // successful move, once the end is asked for. The shell steps run through the app's
   // runner, so the windows keep being served meanwhile.
   QCoro::Task<> move_to_applications();
 
@@ -41,6 +42,6 @@ class AppMover {
   Bundle bundle_;
   HostProfile profile_;
   Launcher launch_;
-  Quit quit_;
+  End end_;
   std::unique_ptr<CommandRunner> runner_;
 };

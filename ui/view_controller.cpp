@@ -22,6 +22,7 @@
 #include "platform/secure_store.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
+#include "settings/password_writer.h"
 #include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
@@ -35,6 +36,7 @@
 #include "ui_MainWindow.h"
 #include "update/cloudflare_update.h"
 #include "update/history.h"
+#include "update/run_lock.h"
 #include "update/run_record.h"
 #include "update/update_action.h"
 #include "update/update_messages.h"
@@ -132,7 +134,8 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
       runner_(runner ? std::move(runner) : std::make_unique<CapturingRunner>()),
       userDesktopDirectory_(QDir::homePath()),
       profile_(HostProfile::current()),
-      bundle_(Bundle::main()) {
+      bundle_(Bundle::main()),
+      password_writer_(new PasswordWriter(this)) {
   Ui::MainWindow form;
   form.setupUi(view_);
   localize_widgets(view_, "MainWindow");
@@ -215,8 +218,9 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
     emit password_wait_over();
   });
   connect(outlets_.password_field, &QLineEdit::editingFinished, this, [this] {
-    if (password_changed_) store_password();
+    if (password_changed_) password_writer_->write(outlets_.password_field->text());
   });
+  connect(password_writer_, &PasswordWriter::ended, this, &ViewController::password_written);
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &ViewController::busy_changed);
   connect(&ActionGate::shared(), &ActionGate::stopped, this, &ViewController::password_wait_over);
   busy_changed(ActionGate::shared().busy());
@@ -509,7 +513,10 @@ void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
   const QString address =
       sent.isEmpty() ? Quorbit::tr("no public address") : sent.join(QStringLiteral(", "));
   QString text;
-  if (!outcome.not_sent.isEmpty())
+  // Sent, but the agent goes on without it: no success to report.
+  if (!outcome.not_saved.isEmpty())
+    text = Quorbit::tr("Sent at %1: %2, but not saved for the background agent").arg(time, address);
+  else if (!outcome.not_sent.isEmpty())
     text = Quorbit::tr("Not sent at %1: %2").arg(time, outcome.not_sent);
   else if (outcome.light == Light::Green && !outcome.alert)
     text = Quorbit::tr("Updated at %1: %2").arg(time, address);
@@ -614,11 +621,36 @@ QCoro::Task<> ViewController::update(QObject*) {
   const FormValues form = form_values();
   {
     const BusyCursor cursor;
+    // A run of the agent that is under way sends this same request: the update waits for
+    // it to end, and holds the lock so that no run starts meanwhile. The wait may be long.
+    // (Named, not a temporary in the co_await: GCC 12 ends such temporaries early.)
+    const std::function<void()> say_waiting = [status = outlets_.status_text] {
+      if (status) status->setText(Quorbit::tr("Waiting for the background agent's run to end…"));
+    };
+    std::unique_ptr<RunLock> run_lock = co_await RunLock::take(profile_, *runner_, say_waiting);
+    if (gate.stopping()) co_return;
+    if (!run_lock) {
+      run_alert(failure_alert(
+          Quorbit::tr("The background agent's lock file %1 could not be opened, so nothing was "
+                      "sent: the agent may be updating at this moment.")
+              .arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
+      co_return;
+    }
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company), find_ipv6_);
+    // The runner goes with the script the update wrote (said only when one was sent).
+    if (!refresh_agent_runner(profile_, bundle_.bundle_path()) && outcome.requested)
+      outcome.not_saved << Quorbit::tr(
+                               "The background agent's runner %1 could not be brought up to "
+                               "date with this version.")
+                               .arg(profile_.agent_runner_path());
+    if (outcome.requested && !gate.stopping() &&
+        // The history follows the IPv4 address where the update keeps one, as the agent's does.
+        !record_window_update_in_history(profile_, QDateTime::currentDateTime(),
+                                         outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
+                                         outcome.reply, outcome.judgement.verdict))
+      outcome.not_saved << Quorbit::tr("This update could not be added to the history.");
   }
-  // The runner goes with the script the update wrote.
-  refresh_agent_runner(profile_, bundle_.bundle_path());
   // Stopped (the window closes, the app quits): what came back is no verdict.
   if (gate.stopping()) co_return;
   if (outcome.form_refused) {
@@ -644,28 +676,28 @@ QCoro::Task<> ViewController::update(QObject*) {
                                 {true, outcome.aaaa_record_holds, outcome.ipv6}));
   }
   show_update_outcome(outcome);
-  if (outcome.requested)
-    // The history follows the IPv4 address where the update keeps one, as the agent's does.
-    record_window_update_in_history(profile_, QDateTime::currentDateTime(),
-                                    outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
-                                    outcome.reply, outcome.judgement.verdict);
   show_agent_run();
-  if (outcome.alert) run_alert(failure_alert(outcome.alert_text));
+  QStringList said;
+  if (outcome.alert) said << outcome.alert_text;
+  said << outcome.not_saved;
+  if (!said.isEmpty()) run_alert(failure_alert(said.join(QStringLiteral("\n\n"))));
 }
 
 QCoro::Task<> ViewController::daemon(QObject*) {
   ActionGate& gate = ActionGate::shared();
   if (gate.busy()) co_return;
   const ActionGate::Hold hold(gate, this, *runner_);
-  DaemonResult result;
+  DaemonOutcome outcome;
   {
     const BusyCursor cursor;
-    result = co_await run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
-                                        userDesktopDirectory_, outlets_.interval_field->text());
-    if (result != DaemonResult::IntervalNotWhole && !gate.stopping()) co_await refresh_status();
+    outcome = co_await run_daemon_action(*runner_, profile_, bundle_.bundle_path(),
+                                         userDesktopDirectory_, outlets_.interval_field->text());
+    if (outcome.result != DaemonResult::IntervalNotWhole && !gate.stopping())
+      co_await refresh_status();
   }
   if (gate.stopping()) co_return;
-  if (const char* alert = daemon_alert(result)) run_alert(failure_alert(localized(alert)));
+  if (const QString alert = daemon_alert_text(outcome); !alert.isEmpty())
+    run_alert(failure_alert(alert));
 }
 
 QCoro::Task<> ViewController::run_now(QObject*) {
@@ -694,20 +726,16 @@ void ViewController::notify_changed(QObject*) {
   run_alert(failure_alert(Quorbit::tr("The setting could not be saved in the agent's folder.")));
 }
 
-// Started without being awaited, like the read.
-QCoro::Task<> ViewController::store_password() {
-  const QPointer<ViewController> alive(this);
-  const QString text = outlets_.password_field->text();
-  const bool stored = co_await write_password(secure_store(), text);
-  if (!alive) co_return;
+void ViewController::password_written(const QString& text, bool stored) {
   if (!stored) {
-    // A password that silently vanishes at the next start is lost data: say so, once.
-    if (told_password_unsaved_) co_return;
+    // A password that silently vanishes at the next start is lost data: say so, once, and
+    // never as the app quits, when no one is left to answer.
+    if (told_password_unsaved_ || quitting_) return;
     told_password_unsaved_ = true;
     run_alert(failure_alert(
         Quorbit::tr("The password could not be saved in the system's secret store, so it will "
                     "not be kept after Quorbit quits.")));
-    co_return;
+    return;
   }
   // Typed again while the store was writing: that newer text still needs storing.
   if (outlets_.password_field->text() == text) password_changed_ = false;
@@ -715,6 +743,8 @@ QCoro::Task<> ViewController::store_password() {
 
 void ViewController::save_password() {
   if (!password_changed_) return;
-  if (QCoro::waitFor(write_password(secure_store(), outlets_.password_field->text())))
-    password_changed_ = false;
+  quitting_ = true;
+  // After any write still under way, which would otherwise land after this one.
+  password_writer_->write(outlets_.password_field->text());
+  QCoro::waitFor(password_writer_->settled());
 }

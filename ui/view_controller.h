@@ -23,7 +23,7 @@
 #include "update/update_action.h"
 
 class Defaults;
-class SecureStore;
+class PasswordWriter;
 
 class ViewController : public QObject {
   Q_OBJECT
@@ -90,7 +90,7 @@ class ViewController : public QObject {
   void layout_for_company(const QString& company);
   QCoro::Task<> check_status();
   // Stores the password once more if the user changed it since it was last stored.
-  // Waits for the store: it is called as the app quits.
+  // Waits for the store, after any write still under way: it is called as the app quits.
   void save_password();
 
   void select_company(QObject* sender = nullptr);
@@ -119,7 +119,7 @@ class ViewController : public QObject {
   QCoro::Task<> read_stored_password();
   QCoro::Task<> password_read_ended();
   QCoro::Task<> refresh_status();
-  QCoro::Task<> store_password();
+  void password_written(const QString& text, bool stored);
   bool password_ready_for_update();
   FormValues form_values() const;
   void show_password_note();
@@ -150,8 +150,11 @@ class ViewController : public QObject {
   PasswordState password_state_ = PasswordState::Known;
   bool password_changed_ = false;
   bool told_password_unsaved_ = false;
+  // The app quits: what the store says goes unsaid.
+  bool quitting_ = false;
   // The line shares its IPv4 address with other customers (carrier-grade NAT).
   bool shared_line_ = false;
   bool agent_installed_ = false;
   Ipv6Finder find_ipv6_;
+  PasswordWriter* password_writer_;
 };

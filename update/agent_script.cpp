@@ -23,7 +23,7 @@ QString agent_script_text(const QString& line, AddressFamily family) {
   return line;
 }
 
-void write_agent_script(const HostProfile& profile, const QString& line) {
+LockedWrite write_agent_script(const HostProfile& profile, const QString& line) {
   const QString path = profile.agent_script_path();
   if (profile.agent_script_folder_is_private()) {
     const QString folder = QFileInfo(path).absolutePath();
@@ -34,15 +34,16 @@ void write_agent_script(const HostProfile& profile, const QString& line) {
   // A runner copies the script and reads the record under the same lock: it never pairs
   // this script with a record written for the one before.
   const StateLock lock(profile);
+  if (!lock.held()) return lock.refusal();
   QSaveFile file(path);
   // QSaveFile creates its temporary file with the rights of the file it replaces or
   // 0666 & ~umask; narrowing them before the first byte keeps the secret in the line
   // from ever being readable by others.
-  if (!file.open(QIODevice::WriteOnly)) return;
+  if (!file.open(QIODevice::WriteOnly)) return LockedWrite::Failed;
   if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
     file.cancelWriting();
-    return;
+    return LockedWrite::Failed;
   }
   file.write(line.toUtf8());
-  file.commit();
+  return file.commit() ? LockedWrite::Written : LockedWrite::Failed;
 }

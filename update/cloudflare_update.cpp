@@ -244,8 +244,9 @@ QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const Ho
 
   const Credentials credentials = credentials_of(form);
   // The agent repeats the PATCH for each record found, and finds the addresses they need.
+  LockedWrite script = LockedWrite::Written;
   if (!a_id.isEmpty() || !aaaa_id.isEmpty())
-    write_agent_script(
+    script = write_agent_script(
         profile, agent_script_text(cloudflare::agent_line(credentials, zone.zone_id, a_id, aaaa_id),
                                    a_id.isEmpty()      ? AddressFamily::IPv6
                                    : aaaa_id.isEmpty() ? AddressFamily::IPv4
@@ -267,6 +268,7 @@ QCoro::Task<CloudflareOutcome> cloudflare_update(CommandRunner& runner, const Ho
   }
 
   CloudflareOutcome outcome{Light::Green, {}};
+  outcome.script = script;
   QStringList problems;
   for (const Kept& each : kept) {
     if (each.problem.isEmpty()) continue;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "probe/status_probes.h"
+#include "update/state_lock.h"
 #include "update/update_action.h"
 
 class CommandRunner;
@@ -23,6 +24,8 @@ struct CloudflareOutcome {
   // Which kept record failed; a record the update does not keep never fails.
   bool a_failed = false;
   bool aaaa_failed = false;
+  // How writing the agent script ended; Written too when there was nothing to write.
+  LockedWrite script = LockedWrite::Written;
 };
 
 // The form as CloudFlare reads it: hostname, e-mail (empty for an API token), API token or

@@ -182,13 +182,14 @@ bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) 
 
 bool append_history(const HostProfile& profile, const HistoryEvent& event) {
   const StateLock lock(profile);
-  return append_holding_lock(profile, event);
+  return lock.held() && append_holding_lock(profile, event);
 }
 
 bool record_window_update_in_history(const HostProfile& profile, const QDateTime& time,
                                      const QString& address, const QString& reply,
                                      Verdict verdict) {
   const StateLock lock(profile);
+  if (!lock.held()) return false;
   const std::optional<HistoryEvent> event =
       window_history_event(read_history(profile), time, address, reply, verdict);
   if (!event) return true;

@@ -48,12 +48,14 @@ std::optional<HistoryEvent> window_history_event(const QList<HistoryEvent>& hist
                                                  ReplyJudgement::Verdict verdict);
 
 // Appends one line; the file keeps the last year and at most kHistoryLines lines, older
-// lines dropped by swapping in a shortened copy. False when it could not be written.
+// lines dropped by swapping in a shortened copy. False when it could not be written, or
+// the state lock was not had.
 bool append_history(const HostProfile& profile, const HistoryEvent& event);
 inline constexpr int kHistoryLines = 2000;
 inline constexpr int kHistoryDays = 366;
 
-// Records an update from the window in the history when it changes the state.
+// Records an update from the window in the history when it changes the state. False when it
+// could not be written, or the state lock was not had.
 bool record_window_update_in_history(const HostProfile& profile, const QDateTime& time,
                                      const QString& address, const QString& reply,
                                      ReplyJudgement::Verdict verdict);

@@ -148,6 +148,7 @@ bool record_update(const HostProfile& profile, const QDateTime& time, const QStr
   // The fingerprint and the record belong together: a runner must not read one without
   // the other, nor write its own record between them.
   const StateLock lock(profile);
+  if (!lock.held()) return false;
   QFile script(profile.agent_script_path());
   const QString fingerprint =
       script.open(QIODevice::ReadOnly) ? script_fingerprint(script.readAll()) : QString();

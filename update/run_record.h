@@ -42,7 +42,7 @@ std::optional<AgentState> read_agent_state(const HostProfile& profile);
 
 // Records an update from the window, so that the agent neither repeats an accepted update
 // nor retries a refused line. Call it after the agent script was written. Replaces the
-// record whole; false when it could not be written.
+// record whole, under the state lock only; false when it could not be written.
 bool record_update(const HostProfile& profile, const QDateTime& time, const QString& address,
                    const QString& reply, ReplyJudgement::Verdict verdict, const QString& provider,
                    const QString& ipv6 = QString());

@@ -10,11 +10,15 @@
 
 class HostProfile;
 
+// How a write under the state lock ended: written; not written because another program
+// held the lock past the wait; not written because the file (or the lock file) could not be.
+enum class LockedWrite { Written, Locked, Failed };
+
 // flock(2) on the lock file beside the run record, held while the object lives. The agent
 // runner holds the same lock only for moments (reading the record and copying the script,
 // writing its record), so the window waits a short, bounded time and never freezes; when
-// the lock is still taken then, its holder is stuck, and the window goes on without it
-// rather than lose the user's update.
+// the lock is still taken then, its holder is stuck, and the window writes nothing rather
+// than write beside it, and says so.
 class StateLock {
  public:
   explicit StateLock(const HostProfile& profile,
@@ -24,6 +28,11 @@ class StateLock {
   StateLock& operator=(const StateLock&) = delete;
 
   bool held() const { return held_; }
+  // Why a lock is not held: Locked when another holds it, Failed when its file could not be
+  // opened.
+  LockedWrite refusal() const {
+    return descriptor_ < 0 ? LockedWrite::Failed : LockedWrite::Locked;
+  }
 
  private:
   int descriptor_ = -1;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include "exec/command_runner.h"
+#include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
@@ -46,6 +47,29 @@ UpdateOutcome not_sent(UpdateOutcome outcome, const char* reason) {
   return outcome;
 }
 
+// Why the agent's script or record was not written, for the alert. Without its script the
+// agent goes on with the line it had, and the reply is not recorded either: it would be
+// paired with that older line.
+QString script_not_written(const HostProfile& profile, LockedWrite end) {
+  if (end == LockedWrite::Locked)
+    return Quorbit::tr(
+               "The background agent's script was not written, because another program held "
+               "its lock file %1 for more than a second; the agent goes on with the update it "
+               "had.")
+        .arg(profile.agent_state_lock_path());
+  return Quorbit::tr(
+             "The background agent's script %1 could not be written; the agent goes on with "
+             "the update it had.")
+      .arg(profile.agent_script_path());
+}
+
+QString record_not_written(const HostProfile& profile) {
+  return Quorbit::tr(
+             "This update could not be recorded in %1, so the background agent may send it "
+             "again.")
+      .arg(profile.agent_state_path());
+}
+
 QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
                                       FormValues form, UpdateOutcome outcome) {
   const CloudflareOutcome result =
@@ -59,11 +83,14 @@ QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& 
   outcome.aaaa_record_holds = !result.aaaa_failed;
   outcome.judgement.verdict =
       outcome.alert ? ReplyJudgement::Verdict::Refusal : ReplyJudgement::Verdict::Success;
+  if (result.script != LockedWrite::Written)
+    outcome.not_saved << script_not_written(profile, result.script);
   // The agent repeats the PATCH the update found; an accepted one it need not repeat.
-  if (!outcome.alert)
-    record_update(profile, QDateTime::currentDateTime(), outcome.address,
-                  QStringLiteral("\"success\":true"), outcome.judgement.verdict,
-                  QStringLiteral("CloudFlare"), outcome.ipv6);
+  else if (!outcome.alert &&
+           !record_update(profile, QDateTime::currentDateTime(), outcome.address,
+                          QStringLiteral("\"success\":true"), outcome.judgement.verdict,
+                          QStringLiteral("CloudFlare"), outcome.ipv6))
+    outcome.not_saved << record_not_written(profile);
   co_return outcome;
 }
 
@@ -208,7 +235,8 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
 
   if (const std::optional<QString> line = update_command(provider, form.hostname, form.login,
                                                          form.password, form.optional, family)) {
-    write_agent_script(profile, agent_script_text(*line, family));
+    const LockedWrite script = write_agent_script(profile, agent_script_text(*line, family));
+    if (script != LockedWrite::Written) outcome.not_saved << script_not_written(profile, script);
     // One request per record runs as requests of their own, so that each reply and each
     // curl status is judged alone; the agent parts the joined line's replies alike.
     // The line is these requests joined, so they are there whenever it is.
@@ -238,8 +266,10 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     const qsizetype deciding = deciding_judgement(judgements);
     outcome.judgement = judgements[deciding];
     curl_exit = curl_exits[deciding];
-    record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
-                  outcome.judgement.verdict, provider, outcome.ipv6);
+    if (script == LockedWrite::Written &&
+        !record_update(profile, QDateTime::currentDateTime(), outcome.address, outcome.reply,
+                       outcome.judgement.verdict, provider, outcome.ipv6))
+      outcome.not_saved << record_not_written(profile);
     if (judgements.size() == 2)
       co_return co_await each_record(runner, provider, form.hostname, std::move(outcome),
                                      judgements, curl_exits);

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,9 @@ struct UpdateOutcome {
   // the addresses; each true when the update does not keep that record.
   bool a_record_holds = true;
   bool aaaa_record_holds = true;
+  // What the update could not write for the background agent, one translated sentence
+  // each; the request itself went out. Empty when everything was written.
+  QStringList not_saved;
 };
 
 // Where the update finds the machine's stable IPv6 address; tests put their own in place.
@@ -65,9 +69,10 @@ QCoro::Task<RecordsHeld> records_held(CommandRunner& runner, AddressFamily famil
 // Runs the fetch, writes and runs the provider's line (when it has one) and judges the
 // reply by the provider's reply words; a reply that holds none falls back on the DNS check.
 // CloudFlare goes through its API instead. What the provider answered is recorded for the
-// background agent. A provider's form without its password or token is refused before
-// anything runs, and so is a hostname that begins with "-". The profile and the runner
-// must outlive the update.
+// background agent, once its script holds the line that was sent; what could not be
+// written is said in not_saved. A provider's form without its password or token is refused
+// before anything runs, and so is a hostname that begins with "-". The profile and the
+// runner must outlive the update.
 // With IPv6 or both chosen (for a provider that documents it), the stable IPv6 address is
 // found first and IPv6 confirmed over an outside service; without either nothing is sent
 // and the alert says why. IPv6 alone fetches no IPv4 address. When the address sources

@@ -822,6 +822,61 @@
             <numerusform>Seit %1: %n Adressänderung.</numerusform>
             <numerusform>Seit %1: %n Adressänderungen.</numerusform>
         </translation>
+    <message>
+        <source>Install daemon</source>
+        <translation>Dienst installieren</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Optional</source>
+        <translation>Optional</translation>
+    </message>
+    <message>
+        <source>Waiting for the background agent&apos;s run to end…</source>
+        <translation>Der Hintergrunddienst läuft gerade; die Aktualisierung wartet, bis er fertig ist …</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s lock file %1 could not be opened, so nothing was sent: the agent may be updating at this moment.</source>
+        <translation>Die Sperrdatei %1 des Hintergrunddienstes ließ sich nicht öffnen, daher wurde nichts gesendet: Der Hintergrunddienst könnte gerade selbst aktualisieren.</translation>
+    </message>
+    <message>
+        <source>The background agent was not installed: the step “%1” failed (exit status %2), and the steps after it were not run.</source>
+        <translation>Der Hintergrunddienst wurde nicht installiert: Der Schritt „%1“ ist fehlgeschlagen (Exit-Status %2), die Schritte danach wurden nicht ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The background agent was not removed completely: the step “%1” failed (exit status %2), and the steps after it were not run.</source>
+        <translation>Der Hintergrunddienst wurde nicht vollständig entfernt: Der Schritt „%1“ ist fehlgeschlagen (Exit-Status %2), die Schritte danach wurden nicht ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Sent at %1: %2, but not saved for the background agent</source>
+        <translation>Gesendet um %1: %2, aber nicht für den Hintergrunddienst gespeichert</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s runner %1 could not be brought up to date with this version.</source>
+        <translation>Das Ablaufprogramm %1 des Hintergrunddienstes ließ sich nicht auf den Stand dieser Version bringen.</translation>
+    </message>
+    <message>
+        <source>This update could not be added to the history.</source>
+        <translation>Diese Aktualisierung ließ sich nicht in den Verlauf eintragen.</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s script was not written, because another program held its lock file %1 for more than a second; the agent goes on with the update it had.</source>
+        <translation>Das Skript des Hintergrunddienstes wurde nicht geschrieben, weil ein anderes Programm seine Sperrdatei %1 länger als eine Sekunde hielt; der Hintergrunddienst sendet weiter die Aktualisierung, die er hatte.</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s script %1 could not be written; the agent goes on with the update it had.</source>
+        <translation>Das Skript %1 des Hintergrunddienstes ließ sich nicht schreiben; der Hintergrunddienst sendet weiter die Aktualisierung, die er hatte.</translation>
+    </message>
+    <message>
+        <source>This update could not be recorded in %1, so the background agent may send it again.</source>
+        <translation>Diese Aktualisierung ließ sich nicht in %1 vermerken, daher sendet der Hintergrunddienst sie womöglich noch einmal.</translation>
     </message>
 </context>
 <context>

@@ -115,7 +115,8 @@ struct Machine {
     return HostProfile::for_os(os, environment);
   }
 
-  DaemonResult press(const QString& interval) {
+  DaemonResult press(const QString& interval) { return press_for_outcome(interval).result; }
+  DaemonOutcome press_for_outcome(const QString& interval) {
     return QCoro::waitFor(run_daemon_action(runner, profile(), bundle, home, interval));
   }
 
@@ -162,6 +163,8 @@ class AgentInstallerTest : public QObject {
   void install_then_remove_data();
   void install_then_remove();
   void missing_agents_folder_leaves_agent_unloaded();
+  void failed_step_is_reported_data();
+  void failed_step_is_reported();
   void without_user_manager_light_stays_red();
   void shipped_plist_has_the_keys_relied_on();
   void systemd_quoting_data();
@@ -287,7 +290,8 @@ void AgentInstallerTest::home_not_named_in_utf8_is_left_alone() {
   QCOMPARE(profile.agent_runner_path(), sibling + "/.local/state/quorbit/quorbit-runner");
 
   const DaemonResult result =
-      QCoro::waitFor(run_daemon_action(machine.runner, profile, machine.bundle, sibling, "60"));
+      QCoro::waitFor(run_daemon_action(machine.runner, profile, machine.bundle, sibling, "60"))
+          .result;
   QCOMPARE(result, DaemonResult::FoldersNotText);
   QCOMPARE(daemon_alert(result),
            "The name of your home folder (or of a folder set in XDG_CONFIG_HOME or "
@@ -393,10 +397,14 @@ void AgentInstallerTest::missing_agents_folder_leaves_agent_unloaded() {
   const QString agents = machine.profile().agent_folder(machine.home);
   QVERIFY(QDir(agents).removeRecursively());
 
-  // Every step still runs; the copy and all after it fail, and only the light tells.
-  QCOMPARE(machine.press("60"), DaemonResult::Ran);
-  QCOMPARE(machine.runner.ran.size(),
-           1 + agent_install_lines(machine.profile(), machine.bundle, machine.home, 3600).size());
+  // The copy fails: the steps after it do not run, and the outcome names it.
+  const DaemonOutcome outcome = machine.press_for_outcome("60");
+  QCOMPARE(outcome.result, DaemonResult::InstallStepFailed);
+  QCOMPARE(outcome.step, "cp '" + machine.bundle +
+                             "/Contents/Resources/plist/de.velmora.quorbit.plist' '" + agents +
+                             "'");
+  QCOMPARE(outcome.exit_status, 1);
+  QCOMPARE(machine.runner.ran.size(), 2);
   QVERIFY(!QFile::exists(machine.state));
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
 
@@ -404,6 +412,50 @@ void AgentInstallerTest::missing_agents_folder_leaves_agent_unloaded() {
   QVERIFY(QDir().mkpath(agents));
   QCOMPARE(machine.press("60"), DaemonResult::Ran);
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Green);
+}
+
+// A step that fails ends the action there; the alert names the step and its status.
+void AgentInstallerTest::failed_step_is_reported_data() {
+  QTest::addColumn<bool>("removing");
+  QTest::addColumn<QString>("failing");  // the stand-in's command that fails
+  QTest::addColumn<qsizetype>("steps_run");
+  QTest::addColumn<QString>("alert");
+  QTest::newRow("install, enable fails")
+      << false << "enable" << qsizetype(7)
+      << "The background agent was not installed: the step \u201csystemctl --user enable --now "
+         "de.velmora.quorbit.timer\u201d failed (exit status 1), and the steps after it were "
+         "not run.";
+  QTest::newRow("install, daemon-reload fails")
+      << false << "daemon-reload" << qsizetype(6)
+      << "The background agent was not installed: the step \u201csystemctl --user "
+         "daemon-reload\u201d failed (exit status 1), and the steps after it were not run.";
+  QTest::newRow("removal, disable fails")
+      << true << "disable" << qsizetype(1)
+      << "The background agent was not removed completely: the step \u201csystemctl --user "
+         "disable --now de.velmora.quorbit.timer\u201d failed (exit status 1), and the steps "
+         "after it were not run.";
+}
+
+void AgentInstallerTest::failed_step_is_reported() {
+  QFETCH(bool, removing);
+  QFETCH(QString, failing);
+  QFETCH(qsizetype, steps_run);
+  QFETCH(QString, alert);
+  Machine machine(Os::Linux);
+  if (removing) QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  const qsizetype before = machine.runner.ran.size();
+  qputenv("QUORBIT_STUB_FAIL", failing.toUtf8());
+  const auto restore = qScopeGuard([] { qunsetenv("QUORBIT_STUB_FAIL"); });
+
+  const DaemonOutcome outcome = machine.press_for_outcome("60");
+
+  QCOMPARE(outcome.result,
+           removing ? DaemonResult::RemoveStepFailed : DaemonResult::InstallStepFailed);
+  QCOMPARE(outcome.exit_status, 1);
+  // The check, then the steps up to the one that failed.
+  QCOMPARE(machine.runner.ran.size() - before, 1 + steps_run);
+  QCOMPARE(outcome.step, machine.runner.ran.last());
+  QCOMPARE(daemon_alert_text(outcome), alert);
 }
 
 void AgentInstallerTest::without_user_manager_light_stays_red() {
@@ -418,11 +470,15 @@ void AgentInstallerTest::without_user_manager_light_stays_red() {
   QElapsedTimer clock;
   clock.start();
 
-  QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  // The service manager's first step fails, and the outcome says which.
+  const DaemonOutcome outcome = machine.press_for_outcome("60");
+  QCOMPARE(outcome.result, DaemonResult::InstallStepFailed);
+  QCOMPARE(outcome.step, QStringLiteral("systemctl --user daemon-reload"));
+  QVERIFY(outcome.exit_status != 0);
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
   // Not loaded, so the next press installs again instead of removing.
   const qsizetype first = machine.runner.ran.size();
-  QCOMPARE(machine.press("60"), DaemonResult::Ran);
+  QCOMPARE(machine.press("60"), DaemonResult::InstallStepFailed);
   QVERIFY(machine.runner.ran.size() > first + 1);
   QVERIFY2(machine.runner.ran[first + 1].startsWith("mkdir -p "),
            qPrintable(machine.runner.ran[first + 1]));

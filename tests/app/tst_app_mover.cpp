@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include <optional>
 
 #include "alert_recorder.h"
+#include "app/app_delegate.h"
 #include "app/app_mover.h"
 #include "build_config.h"
 #include "platform/defaults.h"
@@ -625,6 +627,53 @@ void AppMoverTest::failed_relaunch_keeps_the_app_running() {
   QCOMPARE(outcome.started.size(), 1);
   QCOMPARE(outcome.quits, 0);
   verify_bundle(test_env::home() + "/Applications/Quorbit", profile);
+}
+
+// The copy that moved ends for the moved one without a normal quit's clean-up, so the
+// tools window's hostname is still there when the moved copy reads the settings. A
+// declined offer keeps the app, and its normal quit later removes the hostname as ever.
+void AppMoverTest::moved_copy_finds_the_tools_hostname_data() {
+  QTest::addColumn<int>("answer");  // the offer's button
+  QTest::addColumn<bool>("kept");
+  QTest::newRow("moved") << 1 << true;
+  QTest::newRow("not moved, quit later") << 0 << false;
+}
+
+void AppMoverTest::moved_copy_finds_the_tools_hostname() {
+  QFETCH(int, answer);
+  QFETCH(bool, kept);
+  const HostProfile profile = linux_profile();
+  const QString source = test_env::home() + "/Downloads/Quorbit";
+  QVERIFY(make_bundle(source, profile));
+  auto tidy = qScopeGuard([&] { QDir(source).removeRecursively(); });
+  Defaults::standard().set_string(keys::hostname_tools, "router.example.net");
+  AlertRecorder person;
+  person.answers << AlertResponse{answer, false};
+  Outcome outcome;
+  AppDelegate delegate(nullptr, [&](std::function<void()> end) {
+    return std::make_unique<AppMover>(
+        bundle_at(source, profile), profile,
+        [&outcome](const QString& program, const QStringList& arguments) {
+          outcome.started << Started{program, arguments};
+          return true;
+        },
+        std::move(end));
+  });
+
+  // The launch hook and the quit run inside the main loop, as in the app, whose end
+  // runs the delegate's clean-up.
+  QTimer::singleShot(0, &delegate, [&] {
+    delegate.applicationDidFinishLaunching();
+    if (answer == 0) delegate.quit();
+  });
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+  QCOMPARE(QApplication::exec(), 0);
+
+  QCOMPARE(outcome.started.size(), answer);
+  // What the moved copy reads: the settings file as this copy left it.
+  const QSettings on_disk(Defaults::standard().file_name(), QSettings::IniFormat);
+  QCOMPARE(on_disk.value(keys::hostname_tools).toString(),
+           kept ? QStringLiteral("router.example.net") : QString());
 }
 
 void AppMoverTest::mac_moves_data() {

@@ -30,6 +30,8 @@ class AppMoverTest : public QObject {
   void source_that_cannot_be_removed_keeps_the_copy();
   void bundle_name_in_a_parent_folder_moves_nothing();
   void failed_relaunch_keeps_the_app_running();
+  void moved_copy_finds_the_tools_hostname_data();
+  void moved_copy_finds_the_tools_hostname();
   void mac_moves_data();
   void mac_moves();
 

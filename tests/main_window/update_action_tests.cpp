@@ -4,6 +4,13 @@
 
 // The update button: which commands run, how the reply is judged, and when the user
 // is told that the update failed.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -41,6 +48,9 @@ class UpdateActionTests : public QObject {
   void refused_form_sends_nothing_data();
   void refused_form_sends_nothing();
   void cloudflare_goes_through_its_api();
+  void waits_for_a_running_agent_run();
+  void agent_files_not_written_are_said_data();
+  void agent_files_not_written_are_said();
 
  private:
   MemorySecureStore store_;
@@ -333,6 +343,136 @@ void UpdateActionTests::refused_form_sends_nothing() {
   QCOMPARE(alerts.shown.first().informative, alert);
   QCOMPARE(ui.status_dot->property("light"), light_before);
   QCOMPARE(ui.status_text->text(), text_before);
+}
+
+// An agent run holds the run lock for its whole length. An update started meanwhile waits
+// with the window alive and saying so, and sends once the run has ended: one request from
+// each, never two at the same moment.
+void UpdateActionTests::waits_for_a_running_agent_run() {
+  Defaults::standard().set_string(keys::company, "DuckDNS");
+  const HostProfile profile = HostProfile::current();
+  QVERIFY(QDir().mkpath(QFileInfo(profile.agent_run_lock_path()).absolutePath()));
+  const QString sent = test_env::home() + "/agent-requests.log";
+  QFile::remove(sent);
+  // The stand-in takes the lock as the agent's runner does, sends, and holds on until told.
+  QProcess agent;
+  agent.start("bash", {"-c",
+                       "exec 9>>\"$1\" && flock 9 && echo held && echo request >>\"$2\" && "
+                       "read -r _",
+                       "agent", profile.agent_run_lock_path(), sent});
+  QVERIFY(agent.waitForReadyRead(10000));
+  QCOMPARE(agent.readAllStandardOutput(), QByteArray("held\n"));
+
+  const QString request = *update_command("DuckDNS", kHost, "me", "pw", "");
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
+  commands->outputs.insert(request, "OK");
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  const auto& ui = controller.outlets();
+  ui.hostname_field->setText(kHost);
+  ui.login_field->setText("me");
+  ui.password_field->setText("pw");
+
+  auto update = controller.update();
+  // The event loop goes on meanwhile: the window is drawn and answers.
+  QTest::qWait(500);
+  QVERIFY(!update.isReady());
+  QCOMPARE(commands->ran, QStringList());
+  QCOMPARE(ui.status_text->text(),
+           QStringLiteral("Waiting for the background agent's run to end…"));
+
+  agent.write("\n");
+  agent.closeWriteChannel();
+  QVERIFY(agent.waitForFinished(10000));
+  QTRY_VERIFY_WITH_TIMEOUT(update.isReady(), 10000);
+  QCOMPARE(commands->ran.count(request), 1);
+  QCOMPARE(test_env::read_file(sent), QByteArray("request\n"));
+  QVERIFY2(ui.status_text->text().startsWith("Updated at"), qPrintable(ui.status_text->text()));
+  QVERIFY(alerts.shown.isEmpty());
+}
+
+// The request goes out, but what the agent goes by cannot be written: the window says so in
+// words and claims no success, and nothing is written without the state lock.
+void UpdateActionTests::agent_files_not_written_are_said_data() {
+  QTest::addColumn<QString>("blocked");
+  QTest::addColumn<QString>("said");  // with <script>, <lock> for the paths
+  QTest::newRow("a folder where the script goes")
+      << "folder"
+      << "The background agent's script <script> could not be written; the agent "
+         "goes on with the update it had.";
+  QTest::newRow("read-only agent folder")
+      << "read-only"
+      << "The background agent's script <script> could not be written; the agent "
+         "goes on with the update it had.";
+  QTest::newRow("state lock held by another program")
+      << "lock"
+      << "The background agent's script was not written, because another program held "
+         "its lock file <lock> for more than a second; the agent goes on with the "
+         "update it had.";
+}
+
+void UpdateActionTests::agent_files_not_written_are_said() {
+  QFETCH(QString, blocked);
+  QFETCH(QString, said);
+  Defaults::standard().set_string(keys::company, "DuckDNS");
+  const HostProfile profile = HostProfile::current();
+  const QString script = profile.agent_script_path();
+  const QString folder = QFileInfo(script).absolutePath();
+  const QString record = profile.agent_state_path();
+  QDir(folder).removeRecursively();
+  QVERIFY(QDir().mkpath(folder));
+  // What the agent went by before: the lock files exist, as after any earlier update.
+  QVERIFY(test_env::write_file(profile.agent_run_lock_path(), ""));
+  QVERIFY(test_env::write_file(profile.agent_state_lock_path(), ""));
+  QVERIFY(test_env::write_file(record, "time=1\n"));
+  int held = -1;
+  auto tidy = qScopeGuard([&] {
+    if (held >= 0) ::close(held);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(folder).removeRecursively();
+  });
+  if (blocked == "folder") {
+    QVERIFY(QDir().mkpath(script));
+  } else {
+    QVERIFY(test_env::write_file(script, "old line"));
+    if (blocked == "read-only") {
+      if (::geteuid() == 0) QSKIP("root writes into a read-only folder");
+      QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+      // Another program holds the state lock, past the window's wait.
+      held = ::open(QFile::encodeName(profile.agent_state_lock_path()).constData(), O_RDWR);
+      QVERIFY(held >= 0);
+      QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+  }
+
+  const QString request = *update_command("DuckDNS", kHost, "me", "pw", "");
+  auto runner = std::make_unique<ScriptedRunner>();
+  ScriptedRunner* commands = runner.get();
+  commands->outputs.insert(public_address_fetch_line(), test_env::trusted_fetch(kAddress));
+  commands->outputs.insert(request, "OK");
+  AlertRecorder alerts;
+  ViewController controller(std::move(runner));
+  const auto& ui = controller.outlets();
+  ui.hostname_field->setText(kHost);
+  ui.login_field->setText("me");
+  ui.password_field->setText("pw");
+
+  QCoro::waitFor(controller.update());
+
+  // The request went out once; the agent's script and record stay as they were.
+  QCOMPARE(commands->ran.count(request), 1);
+  if (blocked != "folder") QCOMPARE(test_env::read_file(script), QByteArray("old line"));
+  QCOMPARE(test_env::read_file(record), QByteArray("time=1\n"));
+  QVERIFY2(ui.status_text->text().contains(", but not saved for the background agent"),
+           qPrintable(ui.status_text->text()));
+  QVERIFY(!ui.status_text->text().startsWith("Updated at"));
+  QCOMPARE(alerts.shown.size(), 1);
+  said.replace("<script>", script).replace("<lock>", profile.agent_state_lock_path());
+  QVERIFY2(alerts.shown.first().informative.split("\n\n").contains(said),
+           qPrintable(alerts.shown.first().informative));
 }
 
 QTEST_MAIN(UpdateActionTests)
