@@ -822,6 +822,7 @@
             <numerusform>Seit %1: %n Adressänderung.</numerusform>
             <numerusform>Seit %1: %n Adressänderungen.</numerusform>
         </translation>
+    </message>
     <message>
         <source>Install daemon</source>
         <translation>Dienst installieren</translation>
