@@ -232,18 +232,19 @@ QCoro::Task<DaemonOutcome> run_daemon_action(CommandRunner& runner, const HostPr
                                              QString bundle_folder, QString home,
                                              QString interval_text) {
   // The unit, the runner and the removal would name a folder beside the real one.
-  if (!profile.environment().folders_named_in_text) co_return {DaemonResult::FoldersNotText};
+  if (!profile.environment().folders_named_in_text) co_return {DaemonResult::FoldersNotText, {}, 0};
   // Only the service manager's listing decides; a file left in the agents folder does not.
   const bool loaded = co_await agent_light(runner, profile) == Light::Green;
-  if (runner.stopped()) co_return {DaemonResult::Ran};
+  if (runner.stopped()) co_return {DaemonResult::Ran, {}, 0};
   QStringList lines;
   if (loaded) {
     lines = agent_remove_lines(profile, home);
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
-    if (!seconds) co_return {DaemonResult::IntervalNotWhole};
+    if (!seconds) co_return {DaemonResult::IntervalNotWhole, {}, 0};
     // An agent without its runner would run a missing file at every interval.
-    if (!write_agent_runner(profile, bundle_folder)) co_return {DaemonResult::RunnerNotWritten};
+    if (!write_agent_runner(profile, bundle_folder))
+      co_return {DaemonResult::RunnerNotWritten, {}, 0};
     lines = agent_install_lines(profile, bundle_folder, home, *seconds);
   }
   for (const QString& line : lines) {
@@ -254,7 +255,7 @@ QCoro::Task<DaemonOutcome> run_daemon_action(CommandRunner& runner, const HostPr
       co_return {loaded ? DaemonResult::RemoveStepFailed : DaemonResult::InstallStepFailed, line,
                  step.end == RunEnd::Exited ? step.exit_code : -1};
   }
-  co_return {DaemonResult::Ran};
+  co_return {DaemonResult::Ran, {}, 0};
 }
 
 const char* daemon_title(Light agent) {
