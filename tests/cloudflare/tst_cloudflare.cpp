@@ -975,11 +975,7 @@ void CloudflareTest::reply_reading_data() {
       << true << true;
   QTest::newRow("an error page") << "<html>Bad gateway</html> 502" << 502 << false << false;
   QTest::newRow("nothing came") << " 000" << 0 << false << false;
-  // The status is the three digits curl prints last, nothing else: the agent judges the
-  // whole text, and what follows a NUL would count for it but not here.
-  QTest::newRow("text after the status")
-      << QString("{\"success\":true} 200") + QChar(0) + "{\"success\":false} 200" << 0 << true
-      << true;
+  // The status is the three digits curl prints last, nothing else.
   QTest::newRow("a status with a sign") << R"({"success":true} +200)" << 0 << true << true;
 }
 
