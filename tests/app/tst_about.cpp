@@ -79,8 +79,9 @@ void AboutTest::names_the_licence() {
   auto* licence = about.view()->findChild<QLabel*>("license");
   QVERIFY(licence);
   QVERIFY(licence->isVisible());
-  QCOMPARE(licence->text(),
-           QStringLiteral("Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later)"));
+  QCOMPARE(
+      licence->text(),
+      QStringLiteral("Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later)"));
 }
 
 void AboutTest::close_button_closes_the_window() {
