@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The two set-up commands of a fresh Debian 12 machine: `make run` and `make test`, and
-# the sanitizer lane CI runs beside them: `make sanitize`.
+# the sanitizer lane: `make sanitize`.
 BUILD ?= build
 SANITIZE_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
