@@ -40,8 +40,6 @@ void check_event(const HistoryEvent& event) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HostProfile& profile = fuzz_profile();
-  static const bool folder_made = make_agent_folder(profile);
-  FUZZ_CHECK(folder_made);
   FuzzInput input(data, size);
   FUZZ_CHECK(fuzz_write_file(history_path(profile), input.field()));
   const QList<HistoryEvent> before = read_history(profile);

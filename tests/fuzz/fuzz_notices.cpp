@@ -93,8 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The switch: off only when its first line says so; what the app writes reads back.
   const HostProfile& files = fuzz_profile();
-  static const bool folder_made = make_agent_folder(files);
-  FUZZ_CHECK(folder_made);
   const QByteArray written = input.rest();
   FUZZ_CHECK(fuzz_write_file(notify_setting_path(files), written));
   const QByteArray first_line = written.left(written.indexOf('\n') + 1);

@@ -45,8 +45,6 @@ void check_state(const AgentState& state) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HostProfile& profile = fuzz_profile();
-  static const bool folder_made = make_agent_folder(profile);
-  FUZZ_CHECK(folder_made);
   FuzzInput input(data, size);
   if (input.choice() % 2) {
     FUZZ_CHECK(fuzz_write_file(profile.agent_state_path(), input.rest()));

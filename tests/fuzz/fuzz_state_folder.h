@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "fuzz_check.h"
 #include "platform/host_profile.h"
+#include "update/run_record.h"
 
 inline const HostProfile& fuzz_profile() {
   static QTemporaryDir folder;
@@ -20,6 +22,9 @@ inline const HostProfile& fuzz_profile() {
     environment.user_name = QStringLiteral("fuzz");
     return HostProfile::for_os(HostProfile::Os::Linux, environment);
   }();
+  // Made once: every target writes its files there as the app does.
+  static const bool folder_made = make_agent_folder(profile);
+  FUZZ_CHECK(folder_made);
   return profile;
 }
 
