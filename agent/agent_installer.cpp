@@ -20,8 +20,8 @@
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
-#include "settings/provider_catalogue.h"
-#include "update/reply_table.h"
+#include "providers/provider.h"
+#include "providers/reply_table.h"
 #include "update/run_record.h"
 
 namespace {

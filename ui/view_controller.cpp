@@ -22,8 +22,8 @@
 #include "platform/secure_store.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
+#include "providers/provider.h"
 #include "settings/password_writer.h"
-#include "settings/provider_catalogue.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
 #include "ui/alerts.h"
@@ -61,10 +61,11 @@ QStringList form_label_texts(const QFormLayout* form) {
     if (const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole))
       if (const auto* label = qobject_cast<const QLabel*>(item->widget())) texts << label->text();
   for (const Provider& provider : providers()) {
-    if (provider.login_label) texts << localized(provider.login_label);
-    texts << (provider.password_label_localized ? localized(provider.password_label)
-                                                : QString::fromUtf8(provider.password_label));
-    texts << localized(provider.optional_label);
+    if (provider.form.login_label) texts << localized(provider.form.login_label);
+    texts << (provider.form.password_label_localized
+                  ? localized(provider.form.password_label)
+                  : QString::fromUtf8(provider.form.password_label));
+    texts << localized(provider.form.optional_label);
   }
   return texts;
 }
@@ -341,18 +342,19 @@ void ViewController::layout_for_company(const QString& company) {
   if (!provider) return;
   show_image(outlets_.company_logo, QString::fromUtf8(provider->logo), kLogoSize);
 
-  outlets_.login_field->setEnabled(provider->login_editable);
-  if (!provider->login_editable) outlets_.login_field->setText(Quorbit::tr("Not available"));
-  if (provider->login_label) outlets_.login_lable->setText(localized(provider->login_label));
+  outlets_.login_field->setEnabled(provider->form.login_editable);
+  if (!provider->form.login_editable) outlets_.login_field->setText(Quorbit::tr("Not available"));
+  if (provider->form.login_label)
+    outlets_.login_lable->setText(localized(provider->form.login_label));
 
   outlets_.password_field->setEnabled(true);
-  outlets_.password_lable->setText(provider->password_label_localized
-                                       ? localized(provider->password_label)
-                                       : QString::fromUtf8(provider->password_label));
+  outlets_.password_lable->setText(provider->form.password_label_localized
+                                       ? localized(provider->form.password_label)
+                                       : QString::fromUtf8(provider->form.password_label));
 
-  outlets_.optional_field->setEnabled(provider->optional_editable);
-  outlets_.optional_lable->setText(localized(provider->optional_label));
-  if (provider->optional_editable) {
+  outlets_.optional_field->setEnabled(provider->form.optional_editable);
+  outlets_.optional_lable->setText(localized(provider->form.optional_label));
+  if (provider->form.optional_editable) {
     Defaults& defaults = Defaults::standard();
     if (const std::optional<QString> optional = defaults.string(keys::optional))
       outlets_.optional_field->setText(*optional);
@@ -416,12 +418,11 @@ void ViewController::show_ipv6_row() {
   grow_to_fit();
 }
 
-// What a provider needs said before an update: Google's service has ended; CloudFlare's
-// password field holds one of two kinds of key.
+// What a provider needs said before an update (its spec's note): that its service has
+// ended, or which kinds of key its password field takes.
 void ViewController::show_provider_note(const QString& company) {
   if (!outlets_.provider_note) return;
-  QString note = localized(provider_notice(company));
-  if (company == QLatin1String("CloudFlare")) note = localized(kCloudflareHint);
+  const QString note = localized(provider_notice(company));
   outlets_.provider_note->setText(note);
   outlets_.provider_note->setVisible(!note.isEmpty());
   grow_to_fit();
@@ -478,7 +479,8 @@ void ViewController::create_account(QObject*) {
   const std::optional<QString> company = Defaults::standard().string(keys::company);
   if (!company) return;
   const Provider* provider = find_provider(*company);
-  if (provider && provider->signup_page) open_url(QUrl(QString::fromUtf8(provider->signup_page)));
+  if (provider && provider->form.signup_page)
+    open_url(QUrl(QString::fromUtf8(provider->form.signup_page)));
 }
 
 FormValues ViewController::form_values() const {
@@ -571,7 +573,9 @@ QCoro::Task<> ViewController::refresh_status() {
   // has ended (or the user typed), never before.
   std::optional<Light> dns;
   std::optional<FormValues> cloudflare;
-  if (Defaults::standard().string(keys::company) == QStringLiteral("CloudFlare")) {
+  const Provider* provider =
+      find_provider(Defaults::standard().string(keys::company).value_or(QString()));
+  if (provider && provider->api == Api::Cloudflare) {
     co_await password_read_ended();
     if (ActionGate::shared().stopping()) co_return;
     if (password_state_ == PasswordState::Known && form_values().family != AddressFamily::IPv4)

@@ -7,8 +7,8 @@
 
 #include <QString>
 
+#include "providers/update_command.h"
 #include "update/state_lock.h"
-#include "update/update_command.h"
 
 class HostProfile;
 

@@ -12,8 +12,8 @@
 #include "probe/address_sources.h"
 #include "probe/ip_text.h"
 #include "probe/ipv6_address.h"
+#include "providers/cloudflare_api.h"
 #include "update/agent_script.h"
-#include "update/cloudflare_api.h"
 #include "update/update_messages.h"
 
 namespace {

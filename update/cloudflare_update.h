@@ -53,10 +53,3 @@ struct ProxiedRecords {
 };
 QCoro::Task<ProxiedRecords> cloudflare_proxied_records(CommandRunner& runner, FormValues form,
                                                        QString public_address, QString ipv6);
-
-// The hint (an English key) the form shows for CloudFlare beside its labels.
-inline constexpr const char* kCloudflareHint = QT_TRANSLATE_NOOP(
-    "Quorbit",
-    "Leave the e-mail address empty to sign in with an API token (permissions Zone Read and "
-    "DNS Edit). With the e-mail address filled in, the password field holds the account's "
-    "global API key.");

@@ -11,7 +11,7 @@
 #include <QString>
 #include <optional>
 
-#include "update/reply_table.h"
+#include "providers/reply_table.h"
 
 class HostProfile;
 

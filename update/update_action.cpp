@@ -11,11 +11,11 @@
 #include "platform/localized.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
-#include "settings/provider_catalogue.h"
+#include "providers/provider.h"
+#include "providers/update_command.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_update.h"
 #include "update/run_record.h"
-#include "update/update_command.h"
 #include "update/update_messages.h"
 
 namespace {
@@ -71,7 +71,7 @@ QString record_not_written(const HostProfile& profile) {
 }
 
 QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& profile,
-                                      FormValues form, UpdateOutcome outcome) {
+                                      FormValues form, UpdateOutcome outcome, QString provider) {
   const CloudflareOutcome result =
       co_await cloudflare_update(runner, profile, form, outcome.address, outcome.ipv6);
   if (runner.stopped()) co_return outcome;
@@ -86,21 +86,16 @@ QCoro::Task<UpdateOutcome> cloudflare(CommandRunner& runner, const HostProfile& 
   if (result.script != LockedWrite::Written)
     outcome.not_saved << script_not_written(profile, result.script);
   // The agent repeats the PATCH the update found; an accepted one it need not repeat.
-  else if (!outcome.alert &&
-           !record_update(profile, QDateTime::currentDateTime(), outcome.address,
-                          QStringLiteral("\"success\":true"), outcome.judgement.verdict,
-                          QStringLiteral("CloudFlare"), outcome.ipv6))
+  else if (!outcome.alert && !record_update(profile, QDateTime::currentDateTime(), outcome.address,
+                                            QStringLiteral("\"success\":true"),
+                                            outcome.judgement.verdict, provider, outcome.ipv6))
     outcome.not_saved << record_not_written(profile);
   co_return outcome;
 }
 
 // Every provider's request carries a password or token; an empty one is no password (the
 // secret store may not have given it) and must neither be sent nor reach the agent script.
-bool needs_password(const QString& provider) {
-  if (provider == QLatin1String("CloudFlare")) return true;
-  const Provider* row = find_provider(provider);
-  return row && row->update_host;
-}
+bool needs_password(const QString& provider) { return find_provider(provider) != nullptr; }
 
 }  // namespace
 
@@ -227,8 +222,9 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
     outcome.ipv6 = *ipv6;
   }
   // Cloudflare's API takes each record in a request of its own.
-  if (provider == QLatin1String("CloudFlare"))
-    co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome));
+  const Provider* spec = find_provider(provider);
+  if (spec && spec->api == Api::Cloudflare)
+    co_return co_await cloudflare(runner, profile, std::move(form), std::move(outcome), provider);
   // An empty IPv4 address in a request that names both would reach the provider as one.
   if (family == AddressFamily::Both && outcome.address.isEmpty())
     co_return not_sent(std::move(outcome), kNoIpv4ForBoth);

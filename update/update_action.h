@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "probe/status_probes.h"
-#include "update/reply_table.h"
-#include "update/update_command.h"
+#include "providers/reply_table.h"
+#include "providers/update_command.h"
 
 class CommandRunner;
 class HostProfile;

@@ -4,26 +4,18 @@
 
 #include "update/update_messages.h"
 
-#include "settings/provider_catalogue.h"
+#include "providers/provider.h"
 
 namespace {
-
-// Google Domains' dynamic DNS stopped on 22 January 2024; records stay at their last
-// address (https://cloud.google.com/domains/docs/deprecations/feature-deprecations).
-constexpr const char* kGoogleEnded = QT_TRANSLATE_NOOP(
-    "Quorbit",
-    "Google Domains ended dynamic DNS on 22 January 2024: its records keep their last "
-    "address and updates for Google fail. Please move the hostname to another provider.");
 
 constexpr const char* kCredentials = QT_TRANSLATE_NOOP(
     "Quorbit",
     "There was something wrong by submitting your credentials. Please check and try again.");
 
-// The host a request for the provider goes to; CloudFlare's requests go to its API.
+// The host a request for the provider goes to, its update URL's or its API's.
 QString host_of(const QString& provider) {
-  if (provider == "CloudFlare") return QStringLiteral("api.cloudflare.com");
-  const Provider* row = find_provider(provider);
-  return row && row->update_host ? QString::fromLatin1(row->update_host) : QString();
+  const Provider* spec = find_provider(provider);
+  return spec ? QString::fromLatin1(spec->host) : QString();
 }
 
 QString answered(const QString& provider, const ReplyJudgement& judgement, Translate in_language) {
@@ -126,15 +118,12 @@ QString failure_text(const QString& provider, const ReplyJudgement& judgement,
       text = in_language(kCredentials);
       break;
   }
-  if (provider == "Google") text += ' ' + in_language(kGoogleEnded);
+  const Provider* spec = find_provider(provider);
+  if (spec && spec->failure_note) text += ' ' + in_language(spec->failure_note);
   return text;
 }
 
 const char* provider_notice(const QString& provider) {
-  if (provider == "Google")
-    return QT_TRANSLATE_NOOP(
-        "Quorbit",
-        "Google Domains ended dynamic DNS on 22 January 2024. Updates for Google will "
-        "fail; please move the hostname to another provider.");
-  return "";
+  const Provider* spec = find_provider(provider);
+  return spec && spec->form.note ? spec->form.note : "";
 }

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "update/reply_table.h"
+#include "providers/reply_table.h"
 
 // Looks up one English key; `localized` from platform/localized.h fits.
 using Translate = QString (*)(const char* english);
@@ -24,7 +24,7 @@ QString english(const char* text);
 //   <provider's host>." (no request was made, the host answered nothing);
 // - Neither: "There was something wrong by submitting your credentials. Please check
 //   and try again.", as ever.
-// For Google every failure adds that Google Domains ended dynamic DNS on 22 January 2024.
+// Every failure adds the provider's failure note, when its spec has one.
 QString failure_text(const QString& provider, const ReplyJudgement& judgement,
                      Translate in_language = english, int curl_exit = 0);
 
@@ -34,6 +34,6 @@ QString failure_text(const QString& provider, const ReplyJudgement& judgement,
 // None of them blames the credentials: they never reached the provider.
 QString no_answer_text(const QString& host, int curl_exit, Translate in_language = english);
 
-// The notice the form shows while the provider is chosen (an English key), or "" when
-// there is nothing to say.
+// The note the form shows while the provider is chosen (an English key; its spec's), or ""
+// when there is nothing to say.
 const char* provider_notice(const QString& provider);

@@ -22,12 +22,12 @@
 #include "exec/shell_quote.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
+#include "providers/cloudflare_api.h"
+#include "providers/update_command.h"
 #include "test_env.h"
 #include "update/agent_script.h"
-#include "update/cloudflare_api.h"
 #include "update/run_record.h"
 #include "update/state_lock.h"
-#include "update/update_command.h"
 
 namespace {
 

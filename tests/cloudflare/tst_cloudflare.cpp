@@ -17,9 +17,9 @@
 #include "exec/command_runner.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
+#include "providers/cloudflare_api.h"
 #include "test_env.h"
 #include "update/agent_script.h"
-#include "update/cloudflare_api.h"
 #include "update/cloudflare_update.h"
 #include "update/run_record.h"
 

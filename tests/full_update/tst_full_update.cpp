@@ -24,7 +24,7 @@
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/secure_store.h"
-#include "settings/provider_catalogue.h"
+#include "providers/provider.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"

@@ -12,8 +12,8 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "probe/curl_options.h"
-#include "update/cloudflare_api.h"
-#include "update/reply_table.h"
+#include "providers/cloudflare_api.h"
+#include "providers/reply_table.h"
 
 namespace {
 

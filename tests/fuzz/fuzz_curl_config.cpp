@@ -18,9 +18,9 @@
 #include "fuzz_input.h"
 #include "probe/curl_options.h"
 #include "probe/status_probes.h"
+#include "providers/update_command.h"
 #include "readers/bash_words.h"
 #include "readers/curl_config.h"
-#include "update/update_command.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "update/reply_table.h"
+#include "providers/reply_table.h"
 
 namespace {
 

@@ -25,12 +25,12 @@
 #include "platform/localized.h"
 #include "platform/secure_store.h"
 #include "probe/status_probes.h"
-#include "settings/provider_catalogue.h"
+#include "providers/provider.h"
+#include "providers/reply_table.h"
+#include "providers/update_command.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
-#include "update/reply_table.h"
-#include "update/update_command.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ QStringList GermanTextsTests::english_in(const QString& text) {
   QStringList names = kSameInBothLanguages;
   // The providers' hosts, which the alerts name.
   for (const Provider& provider : providers())
-    if (provider.update_host) names << QString::fromUtf8(provider.update_host);
+    if (provider.api == Api::None) names << QString::fromUtf8(provider.host);
   names << QStringLiteral("other.example");
   std::sort(names.begin(), names.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });

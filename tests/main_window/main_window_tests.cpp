@@ -17,11 +17,11 @@
 #include "platform/localized.h"
 #include "platform/secure_store.h"
 #include "probe/status_probes.h"
-#include "settings/provider_catalogue.h"
+#include "providers/provider.h"
+#include "providers/update_command.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
-#include "update/update_command.h"
 
 namespace {
 
@@ -490,7 +490,7 @@ void MainWindowTests::sign_up_page_data() {
   for (const Provider& provider : providers())
     QTest::newRow(provider.identifier)
         << QString::fromUtf8(provider.identifier)
-        << (provider.signup_page ? QString::fromUtf8(provider.signup_page) : QString());
+        << (provider.form.signup_page ? QString::fromUtf8(provider.form.signup_page) : QString());
   QTest::newRow("placeholder") << "Please select" << QString();
   QTest::newRow("wrong case") << "changeip" << QString();
 }

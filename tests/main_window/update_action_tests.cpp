@@ -20,10 +20,10 @@
 #include "platform/host_profile.h"
 #include "platform/secure_store.h"
 #include "probe/status_probes.h"
+#include "providers/update_command.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
-#include "update/update_command.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "https_fixture.h"
 #include "probe/address_sources.h"
 #include "probe/ip_text.h"
+#include "providers/cloudflare_api.h"
 #include "test_env.h"
-#include "update/cloudflare_api.h"
 
 namespace {
 

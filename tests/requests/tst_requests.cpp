@@ -18,11 +18,11 @@
 #include "platform/host_profile.h"
 #include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
+#include "providers/reply_table.h"
+#include "providers/update_command.h"
 #include "test_env.h"
-#include "update/reply_table.h"
 #include "update/run_record.h"
 #include "update/update_action.h"
-#include "update/update_command.h"
 #include "update/update_messages.h"
 
 namespace {

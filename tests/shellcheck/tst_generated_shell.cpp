@@ -24,12 +24,12 @@
 #include "probe/address_sources.h"
 #include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
-#include "settings/provider_catalogue.h"
+#include "providers/cloudflare_api.h"
+#include "providers/provider.h"
+#include "providers/update_command.h"
 #include "shellcheck_batch.h"
 #include "test_env.h"
 #include "update/agent_script.h"
-#include "update/cloudflare_api.h"
-#include "update/update_command.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "build_config.h"
 #include "exec/shell_quote.h"
 #include "probe/address_sources.h"
-#include "settings/provider_catalogue.h"
+#include "providers/provider.h"
 #include "test_env.h"
 
 namespace https_fixture {
@@ -82,7 +82,7 @@ QStringList address_hosts() {
 QStringList provider_hosts() {
   QStringList hosts = address_hosts();
   for (const Provider& provider : providers())
-    if (provider.update_host) hosts << QString::fromLatin1(provider.update_host);
+    if (provider.api == Api::None) hosts << QString::fromLatin1(provider.host);
   return hosts;
 }
 

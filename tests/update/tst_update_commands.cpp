@@ -13,10 +13,10 @@
 #include "agent/agent_lines.h"
 #include "platform/host_profile.h"
 #include "probe/ipv6_confirmation.h"
+#include "providers/update_command.h"
 #include "test_env.h"
 #include "update/agent_script.h"
 #include "update/update_action.h"
-#include "update/update_command.h"
 
 namespace {
 

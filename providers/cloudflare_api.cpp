@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "update/cloudflare_api.h"
+#include "providers/cloudflare_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +14,9 @@
 #include "build_config.h"
 #include "exec/shell_quote.h"
 #include "probe/address_sources.h"
-#include "update/reply_table.h"
-#include "update/update_command.h"
+#include "probe/curl_options.h"
+#include "providers/catalogue_entries.h"
+#include "providers/reply_table.h"
 
 namespace cloudflare {
 
@@ -140,7 +141,7 @@ bool agent_finds_success(const QByteArray& body) {
   QString text = QString::fromUtf8(body);
   for (QChar& c : text)
     if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = ' ';
-  for (const ReplyWord& word : reply_words(QStringLiteral("CloudFlare")))
+  for (const ReplyWord& word : cloudflare_spec().reply_words)
     if (holds_whole_word(text, QString::fromUtf8(word.word)))
       return word.kind == ReplyKind::Success;
   return false;

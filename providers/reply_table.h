@@ -2,41 +2,15 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// What each provider's reply words mean: the one list both the window's update and the
-// background agent judge replies by.
+// How a reply is judged by its provider's reply rows (providers/reply_rows.h): the one
+// judgement both the window's update and the background agent use.
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <span>
 
-enum class ReplyKind {
-  Success,     // the provider holds the address now (or already did)
-  Refusal,     // the provider refused; repeating the same request is abuse
-  RetryLater,  // the provider has trouble of its own; wait at least 30 minutes
-};
-
-// A word is found only as a whole word: an occurrence counts when the character just
-// before it and the character just after it are each either absent (start or end of the
-// reply) or not an ASCII letter, digit or "_". The word itself is compared byte for byte,
-// case as the provider writes it; it may hold spaces and punctuation ("ILLEGAL INPUT",
-// "!donator", "\"success\":false"). So "OK" is found in "OK" and "OK 1.2.3.4" but not in
-// "TOKEN" or "BROKEN", and "error-auth" is found in "error-auth-suspend" (a hyphen is no
-// word character), which is why the longer word is listed first.
-struct ReplyWord {
-  const char* word;  // UTF-8, ASCII in practice
-  ReplyKind kind;
-  const char* meaning;  // plain words for the alert (an English translation key); may be empty
-};
-
-// For providers whose request lines print the HTTP status after the body (a space, then
-// three digits: CloudFlare's), the statuses that decide before any word is looked at.
-struct ReplyStatus {
-  int from;  // the range's first and last status
-  int to;
-  ReplyKind kind;
-  const char* meaning;  // as for a word
-};
+#include "providers/reply_rows.h"
 
 struct ReplyJudgement {
   enum class Verdict { Success, Refusal, RetryLater, Neither, NoAnswer };
@@ -45,7 +19,7 @@ struct ReplyJudgement {
   QString meaning;  // the word's meaning (untranslated key), empty when it has none
 };
 
-// The words of one provider, in the order they are tested: the first word found in the
+// The words of one provider (its spec's), in the order they are tested: the first word found in the
 // reply decides, whatever else the reply holds. Each list puts the replies that mean
 // success although they hold a refusal word first (FreeDNS's "ERROR: Address 1.2.3.4 has
 // not changed."), then the refusals and the provider's troubles, then the successes, last
@@ -72,5 +46,5 @@ ReplyJudgement judge_reply(const QString& provider, const QString& reply);
 // 0 when all succeeded (or there is only one); -1 for none.
 qsizetype deciding_judgement(const QList<ReplyJudgement>& judgements);
 
-// Whether `word` occurs in `text` as a whole word, as defined above.
+// Whether `word` occurs in `text` as a whole word, as ReplyWord says.
 bool holds_whole_word(const QString& text, const QString& word);

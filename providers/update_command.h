@@ -2,7 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Each provider's update request as a curl command line.
+// The one path from the form's values to a provider's update request as a curl command
+// line, for every address family: the values made ready once (request_values), the
+// provider's spec builds its requests from them, each becomes a line.
 #pragma once
 
 #include <QString>
@@ -10,9 +12,14 @@
 #include <optional>
 
 #include "probe/curl_options.h"
+#include "providers/provider.h"
 
-// Nothing for an identifier without an update command ("CloudFlare", the placeholder,
-// anything else). Every value put into the URL is percent-encoded (RFC 3986: only the
+// The hostname in its ASCII (IDNA) form, then every value percent-encoded.
+RequestValues request_values(const QString& hostname, const QString& login, const QString& password,
+                             const QString& optional);
+
+// Nothing for an identifier without an update command (a provider with an API, the
+// placeholder, anything else). Every value put into the URL is percent-encoded (RFC 3986: only the
 // unreserved characters stay as they are, everything else is UTF-8 %XX), Dyn's login and
 // password in the URL's user part too, so no value can add, cut or split a parameter.
 // Basic credentials go to curl as typed. The URL and, for rows with basic credentials,
@@ -24,13 +31,10 @@ std::optional<QString> update_command(const QString& provider, const QString& ho
                                       const QString& login, const QString& password,
                                       const QString& optional);
 
-// Which address records an update keeps current: A, AAAA or both.
-enum class AddressFamily { IPv4, IPv6, Both };
-
 // Whether the provider documents a way to set its AAAA record through the update line.
 bool updates_ipv6(const QString& provider);
-// Whether Quorbit keeps the provider's AAAA record: through the update line, or for
-// CloudFlare, which has no update line, through its API.
+// Whether Quorbit keeps the provider's AAAA record: through the update line, or through
+// the provider's API.
 bool offers_ipv6(const QString& provider);
 
 // The provider's line for the family. IPv4 is exactly the line above. IPv6 and Both carry
