@@ -51,15 +51,18 @@ QList<ProviderRequest> changeip_requests(const RequestValues& v, AddressFamily f
 }  // namespace
 
 const Provider& changeip_spec() {
-  static constexpr Provider kSpec{"ChangeIP",
-                                  "changeip_logo",
-                                  "nic.changeip.com",
-                                  Api::None,
-                                  account_form("https://www.changeip.com/"),
-                                  {true, false, false, false},
-                                  changeip_requests,
-                                  kChangeIp,
-                                  {},
-                                  nullptr};
+  static constexpr Provider kSpec{
+      .identifier = "ChangeIP",
+      .logo = "changeip_logo",
+      .host = "nic.changeip.com",
+      .api = Api::None,
+      .form = account_form("https://www.changeip.com/"),
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = false,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = changeip_requests,
+      .reply_words = kChangeIp,
+  };
   return kSpec;
 }

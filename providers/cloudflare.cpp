@@ -60,17 +60,25 @@ constexpr const char* kHint = QT_TRANSLATE_NOOP(
 // of the account.
 const Provider& cloudflare_spec() {
   static constexpr Provider kSpec{
-      "CloudFlare",
-      "cloudflare_logo",
-      "api.cloudflare.com",
-      Api::Cloudflare,
-      {true, QT_TRANSLATE_NOOP("Quorbit", "E-mail address (global API key only)"),
-       QT_TRANSLATE_NOOP("Quorbit", "API token or global API key"), true, true,
-       QT_TRANSLATE_NOOP("Quorbit", "Root domain (of the hostname)"), nullptr, kHint},
-      {true, true, false, false},
-      no_update_url,
-      kCloudFlare,
-      kCloudFlareStatuses,
-      nullptr};
+      .identifier = "CloudFlare",
+      .logo = "cloudflare_logo",
+      .host = "api.cloudflare.com",
+      .api = Api::Cloudflare,
+      .form = {.login_editable = true,
+               .login_label = QT_TRANSLATE_NOOP("Quorbit", "E-mail address (global API key only)"),
+               .password_label = QT_TRANSLATE_NOOP("Quorbit", "API token or global API key"),
+               .password_label_localized = true,
+               .optional_editable = true,
+               .optional_label = QT_TRANSLATE_NOOP("Quorbit", "Root domain (of the hostname)"),
+               .signup_page = nullptr,
+               .note = kHint},
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = true,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = no_update_url,
+      .reply_words = kCloudFlare,
+      .reply_statuses = kCloudFlareStatuses,
+  };
   return kSpec;
 }

@@ -61,16 +61,24 @@ QList<ProviderRequest> dnsmadeeasy_requests(const RequestValues& v, AddressFamil
 
 const Provider& dnsmadeeasy_spec() {
   static constexpr Provider kSpec{
-      "DNSMadeEasy",
-      "dnsmadeeasy_logo",
-      "cp.dnsmadeeasy.com",
-      Api::None,
-      {true, kUsername, kPassword, true, true, QT_TRANSLATE_NOOP("Quorbit", "Dynamic DNS ID"),
-       "https://dnsmadeeasy.com/", nullptr},
-      {true, false, false, false},
-      dnsmadeeasy_requests,
-      kDnsMadeEasy,
-      {},
-      nullptr};
+      .identifier = "DNSMadeEasy",
+      .logo = "dnsmadeeasy_logo",
+      .host = "cp.dnsmadeeasy.com",
+      .api = Api::None,
+      .form = {.login_editable = true,
+               .login_label = kUsername,
+               .password_label = kPassword,
+               .password_label_localized = true,
+               .optional_editable = true,
+               .optional_label = QT_TRANSLATE_NOOP("Quorbit", "Dynamic DNS ID"),
+               .signup_page = "https://dnsmadeeasy.com/",
+               .note = nullptr},
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = false,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = dnsmadeeasy_requests,
+      .reply_words = kDnsMadeEasy,
+  };
   return kSpec;
 }

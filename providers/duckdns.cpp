@@ -35,16 +35,25 @@ QList<ProviderRequest> duckdns_requests(const RequestValues& v, AddressFamily fa
 // "domains - REQUIRED - comma separated list of the subnames you want to update"; "token -
 // REQUIRED - your account token": one token for every name of the account.
 const Provider& duckdns_spec() {
-  static constexpr Provider kSpec{"DuckDNS",
-                                  "duckdns_logo",
-                                  "www.duckdns.org",
-                                  Api::None,
-                                  {true, QT_TRANSLATE_NOOP("Quorbit", "Account"), "Token", false,
-                                   false, kOptional, "https://www.duckdns.org/", nullptr},
-                                  {true, true, true, false},
-                                  duckdns_requests,
-                                  kDuckDns,
-                                  {},
-                                  nullptr};
+  static constexpr Provider kSpec{
+      .identifier = "DuckDNS",
+      .logo = "duckdns_logo",
+      .host = "www.duckdns.org",
+      .api = Api::None,
+      .form = {.login_editable = true,
+               .login_label = QT_TRANSLATE_NOOP("Quorbit", "Account"),
+               .password_label = "Token",
+               .password_label_localized = false,
+               .optional_editable = false,
+               .optional_label = kOptional,
+               .signup_page = "https://www.duckdns.org/",
+               .note = nullptr},
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = true,
+                       .several_hostnames = true,
+                       .key_per_name = false},
+      .requests = duckdns_requests,
+      .reply_words = kDuckDns,
+  };
   return kSpec;
 }

@@ -77,76 +77,101 @@ QList<ProviderRequest> strato_requests(const RequestValues& v, AddressFamily fam
 }  // namespace
 
 const Provider& dyn_spec() {
-  static constexpr Provider kSpec{"Dyn",
-                                  "dyn_logo",
-                                  "members.dyndns.org",
-                                  Api::None,
-                                  account_form("https://account.dyn.com/"),
-                                  {true, false, true, false},
-                                  dyn_requests,
-                                  kDynDns2,
-                                  {},
-                                  nullptr};
+  static constexpr Provider kSpec{
+      .identifier = "Dyn",
+      .logo = "dyn_logo",
+      .host = "members.dyndns.org",
+      .api = Api::None,
+      .form = account_form("https://account.dyn.com/"),
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = false,
+                       .several_hostnames = true,
+                       .key_per_name = false},
+      .requests = dyn_requests,
+      .reply_words = kDynDns2,
+  };
   return kSpec;
 }
 
 const Provider& google_spec() {
-  static constexpr Provider kSpec{"Google",
-                                  "google_logo",
-                                  "domains.google.com",
-                                  Api::None,
-                                  account_form("https://domains.google/", kGoogleNotice),
-                                  {true, false, false, true},
-                                  google_requests,
-                                  kDynDns2,
-                                  {},
-                                  kGoogleEnded};
+  static constexpr Provider kSpec{
+      .identifier = "Google",
+      .logo = "google_logo",
+      .host = "domains.google.com",
+      .api = Api::None,
+      .form = account_form("https://domains.google/", kGoogleNotice),
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = false,
+                       .several_hostnames = false,
+                       .key_per_name = true},
+      .requests = google_requests,
+      .reply_words = kDynDns2,
+      .failure_note = kGoogleEnded,
+  };
   return kSpec;
 }
 
 const Provider& hurricane_electric_spec() {
   static constexpr Provider kSpec{
-      "Hurricane Electric",
-      "hurricane_logo",
-      "dyn.dns.he.net",
-      Api::None,
-      {false, nullptr, QT_TRANSLATE_NOOP("Quorbit", "Dynamic DNS key of hostname"), true, false,
-       kOptional, "https://dns.he.net/", nullptr},
-      {true, true, false, true},
-      hurricane_electric_requests,
-      kDynDns2,
-      {},
-      nullptr};
+      .identifier = "Hurricane Electric",
+      .logo = "hurricane_logo",
+      .host = "dyn.dns.he.net",
+      .api = Api::None,
+      .form = {.login_editable = false,
+               .login_label = nullptr,
+               .password_label = QT_TRANSLATE_NOOP("Quorbit", "Dynamic DNS key of hostname"),
+               .password_label_localized = true,
+               .optional_editable = false,
+               .optional_label = kOptional,
+               .signup_page = "https://dns.he.net/",
+               .note = nullptr},
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = true,
+                       .several_hostnames = false,
+                       .key_per_name = true},
+      .requests = hurricane_electric_requests,
+      .reply_words = kDynDns2,
+  };
   return kSpec;
 }
 
 const Provider& noip_spec() {
-  static constexpr Provider kSpec{"NoIp",
-                                  "noip_logo",
-                                  "dynupdate.no-ip.com",
-                                  Api::None,
-                                  account_form("https://www.noip.com/"),
-                                  {true, true, false, false},
-                                  noip_requests,
-                                  kDynDns2,
-                                  {},
-                                  nullptr};
+  static constexpr Provider kSpec{
+      .identifier = "NoIp",
+      .logo = "noip_logo",
+      .host = "dynupdate.no-ip.com",
+      .api = Api::None,
+      .form = account_form("https://www.noip.com/"),
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = true,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = noip_requests,
+      .reply_words = kDynDns2,
+  };
   return kSpec;
 }
 
 const Provider& strato_spec() {
   static constexpr Provider kSpec{
-      "Strato",
-      "strato_logo",
-      "dyndns.strato.com",
-      Api::None,
-      {true, QT_TRANSLATE_NOOP("Quorbit", "Any hostname from your account"),
-       QT_TRANSLATE_NOOP("Quorbit", "Master password"), true, false, kOptional,
-       "https://www.strato.de/", nullptr},
-      {true, true, false, false},
-      strato_requests,
-      kDynDns2,
-      {},
-      nullptr};
+      .identifier = "Strato",
+      .logo = "strato_logo",
+      .host = "dyndns.strato.com",
+      .api = Api::None,
+      .form = {.login_editable = true,
+               .login_label = QT_TRANSLATE_NOOP("Quorbit", "Any hostname from your account"),
+               .password_label = QT_TRANSLATE_NOOP("Quorbit", "Master password"),
+               .password_label_localized = true,
+               .optional_editable = false,
+               .optional_label = kOptional,
+               .signup_page = "https://www.strato.de/",
+               .note = nullptr},
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = true,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = strato_requests,
+      .reply_words = kDynDns2,
+  };
   return kSpec;
 }

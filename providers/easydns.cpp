@@ -53,15 +53,18 @@ QList<ProviderRequest> easydns_requests(const RequestValues& v, AddressFamily fa
 }  // namespace
 
 const Provider& easydns_spec() {
-  static constexpr Provider kSpec{"EasyDNS",
-                                  "easydns_logo",
-                                  "api.cp.easydns.com",
-                                  Api::None,
-                                  account_form("https://easydns.com/dns"),
-                                  {true, false, false, false},
-                                  easydns_requests,
-                                  kEasyDns,
-                                  {},
-                                  nullptr};
+  static constexpr Provider kSpec{
+      .identifier = "EasyDNS",
+      .logo = "easydns_logo",
+      .host = "api.cp.easydns.com",
+      .api = Api::None,
+      .form = account_form("https://easydns.com/dns"),
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = false,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = easydns_requests,
+      .reply_words = kEasyDns,
+  };
   return kSpec;
 }

@@ -35,15 +35,18 @@ QList<ProviderRequest> freedns_requests(const RequestValues& v, AddressFamily fa
 }  // namespace
 
 const Provider& freedns_spec() {
-  static constexpr Provider kSpec{"FreeDNS",
-                                  "freedns_logo",
-                                  "freedns.afraid.org",
-                                  Api::None,
-                                  account_form("https://freedns.afraid.org/"),
-                                  {true, false, false, false},
-                                  freedns_requests,
-                                  kFreeDns,
-                                  {},
-                                  nullptr};
+  static constexpr Provider kSpec{
+      .identifier = "FreeDNS",
+      .logo = "freedns_logo",
+      .host = "freedns.afraid.org",
+      .api = Api::None,
+      .form = account_form("https://freedns.afraid.org/"),
+      .capabilities = {.ipv4 = true,
+                       .ipv6 = false,
+                       .several_hostnames = false,
+                       .key_per_name = false},
+      .requests = freedns_requests,
+      .reply_words = kFreeDns,
+  };
   return kSpec;
 }

@@ -80,9 +80,9 @@ struct Provider {
   QList<ProviderRequest> (*requests)(const RequestValues& values, AddressFamily family);
   // In the order they are tested (see providers/reply_table.h).
   std::span<const ReplyWord> reply_words;
-  std::span<const ReplyStatus> reply_statuses;  // empty: its lines print no status
+  std::span<const ReplyStatus> reply_statuses = {};  // empty: its lines print no status
   // Added to every failure alert (an English key); nullptr: nothing.
-  const char* failure_note;
+  const char* failure_note = nullptr;
 
   bool keeps(AddressFamily family) const;
 };
