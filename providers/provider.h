@@ -34,6 +34,8 @@ struct ProviderForm {
   const char* note;         // said under the form while it is chosen; nullptr: nothing
 };
 
+// Each is true only where the provider's own pages say so (cited beside its spec); where
+// they say nothing, Quorbit does not count on it.
 struct Capabilities {
   // The address records it documents a way to keep; a request for each is in the spec.
   bool ipv4;
