@@ -11,17 +11,10 @@
 #include <QtNumeric>
 
 #include "agent/agent_lines.h"
-#include "agent/agent_notices.h"
 #include "exec/command_runner.h"
-#include "exec/shell_quote.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
-#include "probe/address_sources.h"
-#include "probe/ipv6_address.h"
-#include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
-#include "providers/provider.h"
-#include "providers/reply_table.h"
 #include "update/run_record.h"
 
 namespace {
@@ -29,66 +22,6 @@ namespace {
 // The largest number of seconds systemd 252 parses as a time span: it counts in
 // microseconds in 64 bits (checked with systemd-analyze timespan).
 constexpr qint64 kMostSystemdSeconds = 18446744073708;
-
-const char* kind_word(ReplyKind kind) {
-  switch (kind) {
-    case ReplyKind::Success:
-      return "success";
-    case ReplyKind::Refusal:
-      return "refusal";
-    case ReplyKind::RetryLater:
-      return "retry-later";
-  }
-  return "neither";
-}
-
-QString bash_words(std::span<const ReplyWord> words) {
-  QStringList items;
-  for (const ReplyWord& entry : words)
-    items << kind_word(entry.kind) << shell_quote(QString::fromUtf8(entry.word));
-  return "words=(" + items.join(' ') + ")";
-}
-
-QString bash_statuses(std::span<const ReplyStatus> statuses) {
-  QStringList items;
-  for (const ReplyStatus& entry : statuses)
-    items << kind_word(entry.kind) << QString::number(entry.from) << QString::number(entry.to);
-  return "statuses=(" + items.join(' ') + ")";
-}
-
-// One case arm per provider of the reply table, and one for a provider the runner does not
-// know that holds every word.
-QString reply_words_arms() {
-  QStringList arms;
-  QList<ReplyWord> all;
-  for (const Provider& provider : providers()) {
-    const QString name = QString::fromUtf8(provider.identifier);
-    const std::span<const ReplyWord> words = reply_words(name);
-    if (words.empty()) continue;
-    const std::span<const ReplyStatus> statuses = reply_statuses(name);
-    arms << "    " + shell_quote(name) + ") " + bash_words(words) +
-                (statuses.empty() ? QString() : ' ' + bash_statuses(statuses)) + " ;;";
-    for (const ReplyWord& entry : words) {
-      const bool known = std::any_of(all.begin(), all.end(), [&](const ReplyWord& seen) {
-        return qstrcmp(seen.word, entry.word) == 0;
-      });
-      if (!known) all << entry;
-    }
-  }
-  arms << "    *) " + bash_words(all) + " ;;";
-  return arms.join('\n');
-}
-
-// The runner's name for the program it takes its locks with.
-QString lock_tool_word(HostProfile::LockTool tool) {
-  switch (tool) {
-    case HostProfile::LockTool::Flock:
-      return QStringLiteral("flock");
-    case HostProfile::LockTool::Perl:
-      return QStringLiteral("perl");
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -123,11 +56,15 @@ const char* daemon_alert(DaemonResult result) {
     case DaemonResult::IntervalNotWhole:
       return QT_TRANSLATE_NOOP("Quorbit",
                                "The interval must be a whole number of minutes, at least 1.");
-    case DaemonResult::RunnerNotWritten:
+    case DaemonResult::AgentMissing:
       return QT_TRANSLATE_NOOP(
           "Quorbit",
-          "The background agent could not be written to its folder, so it was not "
-          "installed.");
+          "The background agent's program is missing from Quorbit's folder, so the agent was "
+          "not installed. Install Quorbit again.");
+    case DaemonResult::FolderNotMade:
+      return QT_TRANSLATE_NOOP(
+          "Quorbit",
+          "The background agent's folder could not be made, so the agent was not installed.");
     case DaemonResult::FoldersNotText:
       return QT_TRANSLATE_NOOP(
           "Quorbit",
@@ -138,73 +75,61 @@ const char* daemon_alert(DaemonResult result) {
   return nullptr;
 }
 
-QString agent_runner_text(const HostProfile& profile, const QString& template_text) {
-  QHash<QString, QString> values = {
-      {QStringLiteral("AGENT_SCRIPT"), shell_quote(profile.agent_script_path())},
-      {QStringLiteral("AGENT_STATE"), shell_quote(profile.agent_state_path())},
-      {QStringLiteral("ADDRESS_SOURCES"), address_program_definitions()},
-      {QStringLiteral("AGENT_STATE_LOCK"), shell_quote(profile.agent_state_lock_path())},
-      {QStringLiteral("AGENT_RUN_LOCK"), shell_quote(profile.agent_run_lock_path())},
-      {QStringLiteral("LOCK_TOOL"), lock_tool_word(profile.agent_lock_tool())},
-      {QStringLiteral("REPLY_WORDS"), reply_words_arms()},
-      {QStringLiteral("STABLE_IPV6"), stable_ipv6_bash_function(address_tool(profile))},
-      {QStringLiteral("IPV6_CONFIRM"), ipv6_confirmation_line()},
-  };
-  values.insert(notice_runner_values(profile));
-  // One pass, so that a filled-in value is never read as a placeholder itself.
-  QString text;
-  qsizetype at = 0;
-  while (at < template_text.size()) {
-    const qsizetype open = template_text.indexOf('@', at);
-    const qsizetype close = open < 0 ? -1 : template_text.indexOf('@', open + 1);
-    if (close < 0) break;
-    const QString name = template_text.mid(open + 1, close - open - 1);
-    if (!values.contains(name)) {
-      text += template_text.mid(at, close - at);
-      at = close;
-      continue;
-    }
-    text += template_text.mid(at, open - at) + values.value(name);
-    at = close + 1;
-  }
-  return text + template_text.mid(at);
-}
-
 namespace {
 
-std::optional<QByteArray> runner_bytes(const HostProfile& profile, const QString& bundle_folder) {
-  QFile source(profile.agent_runner_template(bundle_folder));
-  if (!source.open(QIODevice::ReadOnly)) return std::nullopt;
-  return agent_runner_text(profile, QString::fromUtf8(source.readAll())).toUtf8();
-}
-
-bool write_runner_bytes(const HostProfile& profile, const QByteArray& text) {
-  if (!make_agent_folder(profile)) return false;
-  QSaveFile file(profile.agent_runner_path());
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-    file.cancelWriting();
-    return false;
+// The unit's text with `exec_line` in place of its start line; nullopt when it has none.
+std::optional<QString> with_exec_line(const QString& unit, const QString& exec_line) {
+  QStringList lines = unit.split('\n');
+  bool found = false;
+  for (QString& line : lines) {
+    if (!line.startsWith(QLatin1String("ExecStart="))) continue;
+    line = exec_line;
+    found = true;
   }
-  file.write(text);
-  return file.commit();
+  if (!found) return std::nullopt;
+  return lines.join('\n');
 }
 
 }  // namespace
 
-bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder) {
-  const std::optional<QByteArray> text = runner_bytes(profile, bundle_folder);
-  return text && write_runner_bytes(profile, *text);
-}
-
-bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_folder) {
-  if (!QFileInfo::exists(profile.agent_script_path())) return true;
-  const std::optional<QByteArray> text = runner_bytes(profile, bundle_folder);
-  if (!text) return false;
-  QFile installed(profile.agent_runner_path());
-  // A running runner keeps the file it opened: the new one is swapped in whole.
-  if (installed.open(QIODevice::ReadOnly) && installed.readAll() == *text) return true;
-  return write_runner_bytes(profile, *text);
+QCoro::Task<bool> refresh_agent_unit(CommandRunner& runner, const HostProfile& profile,
+                                     QString bundle_folder) {
+  // A path built from a name that is not text would name another folder.
+  if (!profile.environment().folders_named_in_text) co_return false;
+  // launchd's description is not rewritten here; the runner it may name stays with it.
+  if (profile.os() == HostProfile::Os::MacOS) co_return true;
+  const QString unit_path =
+      profile.agent_folder(profile.environment().home) + HostProfile::agent_service_name();
+  QFile installed(unit_path);
+  if (installed.open(QIODevice::ReadOnly)) {
+    const QString text = QString::fromUtf8(installed.readAll());
+    installed.close();
+    const QString exec_line = agent_exec_line(profile, bundle_folder);
+    if (!text.split('\n').contains(exec_line)) {
+      // The unit as this version ships it, so that its comments say what runs; the
+      // installed one's other lines when the shipped one cannot be read.
+      QFile shipped(profile.resource_path(bundle_folder) + "/systemd/" +
+                    HostProfile::agent_service_name());
+      const std::optional<QString> rewritten = with_exec_line(
+          shipped.open(QIODevice::ReadOnly) ? QString::fromUtf8(shipped.readAll()) : text,
+          exec_line);
+      if (!rewritten) co_return false;
+      QSaveFile file(unit_path);
+      if (!file.open(QIODevice::WriteOnly)) co_return false;
+      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                          QFile::ReadOther);
+      file.write(rewritten->toUtf8());
+      if (!file.commit()) co_return false;
+      const RunResult reload =
+          co_await runner.run(QStringLiteral("systemctl --user daemon-reload"), deadlines::local);
+      if (reload.end != RunEnd::Exited || reload.exit_code != 0) co_return false;
+    }
+  }
+  // The unit no longer names the runner; a run that already started keeps the file it
+  // opened.
+  const QString old_runner = profile.agent_runner_path();
+  if (QFileInfo(old_runner).isFile() && !QFile::remove(old_runner)) co_return false;
+  co_return true;
 }
 
 QString daemon_alert_text(const DaemonOutcome& outcome) {
@@ -242,9 +167,12 @@ QCoro::Task<DaemonOutcome> run_daemon_action(CommandRunner& runner, const HostPr
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
     if (!seconds) co_return {DaemonResult::IntervalNotWhole, {}, 0};
-    // An agent without its runner would run a missing file at every interval.
-    if (!write_agent_runner(profile, bundle_folder))
-      co_return {DaemonResult::RunnerNotWritten, {}, 0};
+    // An agent description without its executable would run a missing file at every
+    // interval.
+    if (!QFileInfo(profile.agent_executable_in_bundle(bundle_folder)).isExecutable())
+      co_return {DaemonResult::AgentMissing, {}, 0};
+    // The agent takes its run lock beside the script, from its first run on.
+    if (!make_agent_folder(profile)) co_return {DaemonResult::FolderNotMade, {}, 0};
     lines = agent_install_lines(profile, bundle_folder, home, *seconds);
   }
   for (const QString& line : lines) {

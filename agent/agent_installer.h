@@ -31,7 +31,8 @@ enum class DaemonResult {
   InstallStepFailed,  // a step of the install failed; the steps after it did not run
   RemoveStepFailed,   // a step of the removal failed; the steps after it did not run
   IntervalNotWhole,   // the interval was refused (see interval_seconds); nothing installed
-  RunnerNotWritten,   // the agent runner could not be written; nothing installed
+  AgentMissing,       // the agent executable is not beside the app; nothing installed
+  FolderNotMade,      // the agent's state folder could not be made; nothing installed
   FoldersNotText,     // the user's folders are not named in UTF-8; nothing touched
 };
 
@@ -48,21 +49,19 @@ const char* daemon_alert(DaemonResult result);
 // The alert text for an outcome, translated; empty when there is nothing to say.
 QString daemon_alert_text(const DaemonOutcome& outcome);
 
-// The agent runner's text: the template with the agent script's and the state file's paths,
-// the address fetch and the reply table filled in.
-QString agent_runner_text(const HostProfile& profile, const QString& template_text);
-// Writes the runner from the bundle's template beside the agent script (owner-only,
-// replaced whole); false when the template is missing or the file could not be written.
-bool write_agent_runner(const HostProfile& profile, const QString& bundle_folder);
-// Keeps the runner in step with this version once there is an agent script: writes it when
-// it is missing or its text differs (an older version's reply table, User-Agent or locks).
-// Call it whenever the window has written the agent script, and at start. Nothing happens
-// without a script; false when the runner is not current afterwards.
-bool refresh_agent_runner(const HostProfile& profile, const QString& bundle_folder);
+// Keeps the installed agent description naming this copy's agent executable: a unit left
+// by a version that ran the generated bash runner, or one that names the executable of a
+// copy since moved, gets its start line rewritten and the service manager reloaded; then a
+// runner file left beside the agent script is removed. Call it at start. Nothing happens
+// without an installed unit but the removal. On macOS the launchd description is left as
+// it is (and with it the runner it may name). False when the unit could not be rewritten
+// or reloaded; the old runner then stays, since the unit still runs it.
+QCoro::Task<bool> refresh_agent_unit(CommandRunner& runner, const HostProfile& profile,
+                                     QString bundle_folder);
 
-// Runs the agent check, then either the install (the interval is converted and the runner
-// written first; a refused interval or a runner that could not be written stops it before
-// any command runs) or the removal (the interval is not looked at). Each step is one
+// Runs the agent check, then either the install (the interval is converted, the agent
+// executable looked for and the agent's folder made first; any of them failing stops it
+// before any command runs) or the removal (the interval is not looked at). Each step is one
 // command line through the runner; a step that fails (exits with another status than 0,
 // or runs out of time) ends the action and is named in the outcome. The caller refreshes
 // the lights afterwards. The runner and the profile must outlive the action.

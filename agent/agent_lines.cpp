@@ -4,6 +4,8 @@
 
 #include "agent/agent_lines.h"
 
+#include <algorithm>
+
 #include "exec/shell_quote.h"
 #include "platform/host_profile.h"
 
@@ -42,9 +44,11 @@ QStringList agent_install_lines(const HostProfile& profile, const QString& bundl
         "chmod 644 " + installed,
         shell_quote(profile.environment().plist_buddy) + " -c " +
             shell_quote("Set :StartInterval " + seconds) + " " + installed,
-        // The runner's path has no blanks, so PlistBuddy takes it as one value.
+        // The bundle's agent executable, by its absolute path.
         shell_quote(profile.environment().plist_buddy) + " -c " +
-            shell_quote("Set :ProgramArguments:1 " + profile.agent_runner_path()) + " " + installed,
+            shell_quote("Set :ProgramArguments:0 " +
+                        profile.agent_executable_in_bundle(bundle_folder)) +
+            " " + installed,
         "launchctl load -w " + installed,
     };
   }
@@ -56,14 +60,11 @@ QStringList agent_install_lines(const HostProfile& profile, const QString& bundl
           shell_quote(resources + "/systemd/" + HostProfile::agent_timer_name()) + " " +
           shell_quote(folder),
       "chmod 644 " + service + " " + timer,
-      // The runner's absolute path, not a specifier: on systemd 252 %S in a user unit is the
-      // configuration folder, not the state folder. Nothing refers to the app's own folder,
-      // so moving or reinstalling the app leaves the agent working.
+      // The agent executable's absolute path: the app rewrites it when it finds itself
+      // moved (see agent_exec_line).
       "sed -i " +
           shell_quote("s|^ExecStart=.*$|" +
-                      sed_replacement("ExecStart=/bin/bash " +
-                                      systemd_quoted(profile.agent_runner_path())) +
-                      "|") +
+                      sed_replacement(agent_exec_line(profile, bundle_folder)) + "|") +
           " " + service,
       "sed -i -E " + shell_quote("s/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=" + seconds + "/") +
           " " + timer,
@@ -84,6 +85,19 @@ QStringList agent_remove_lines(const HostProfile& profile, const QString& home) 
           shell_quote(folder + HostProfile::agent_timer_name()),
       "systemctl --user daemon-reload",
   };
+}
+
+QString agent_exec_line(const HostProfile& profile, const QString& bundle_folder) {
+  const QString agent = profile.agent_executable_in_bundle(bundle_folder);
+  // systemd refuses an executable whose path holds a quote or a backslash ("Executable name
+  // contains special characters", systemd's string_is_safe); an argument may hold anything.
+  // Such a path is handed to sh, which starts it as its $0.
+  const bool unsafe = std::any_of(agent.begin(), agent.end(), [](QChar c) {
+    return c == '"' || c == '\'' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+  });
+  if (unsafe)
+    return "ExecStart=/bin/sh -c " + systemd_quoted("exec \"$0\"") + ' ' + systemd_quoted(agent);
+  return "ExecStart=" + systemd_quoted(agent);
 }
 
 QString systemd_quoted(const QString& argument) {

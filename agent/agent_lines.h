@@ -18,6 +18,9 @@ QStringList agent_install_lines(const HostProfile& profile, const QString& bundl
                                 const QString& home, qint64 interval_seconds);
 QStringList agent_remove_lines(const HostProfile& profile, const QString& home);
 
+// The unit's line that starts the bundle's agent executable.
+QString agent_exec_line(const HostProfile& profile, const QString& bundle_folder);
+
 // One argument of a systemd Exec line: double-quoted, with the characters systemd would
 // otherwise read as specifiers, variables, escapes or quote ends written out.
 QString systemd_quoted(const QString& argument);

@@ -4,9 +4,13 @@
 
 #include "agent/agent_notices.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "exec/command_runner.h"
@@ -22,66 +26,86 @@ QString beside_state(const HostProfile& profile, const QString& name) {
   return QFileInfo(profile.agent_state_path()).absolutePath() + '/' + name;
 }
 
-// A translated text as a bash word: its literal parts quoted, %1 and %2 standing for the
-// notice function's first and second argument. Nothing a translation holds is run.
-QString bash_text(const QString& text) {
-  QString word;
-  qsizetype from = 0;
-  for (qsizetype at = 0; at + 1 < text.size(); ++at) {
-    if (text.at(at) != '%' || (text.at(at + 1) != '1' && text.at(at + 1) != '2')) continue;
-    if (at > from) word += shell_quote(text.mid(from, at - from));
-    word += text.at(at + 1) == '1' ? QStringLiteral("\"$1\"") : QStringLiteral("\"$2\"");
-    from = at + 2;
-    ++at;
+// The failures in a row the notices file holds; 0 without one. A count that is not a
+// plain number counts as none.
+int failures_in_a_row(const HostProfile& profile) {
+  QFile file(notices_path(profile));
+  int failures = 0;
+  if (!file.open(QIODevice::ReadOnly)) return failures;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (!line.startsWith("failures=")) continue;
+    const QByteArray digits = line.mid(9);
+    bool whole = digits.size() <= 9 && !digits.isEmpty();
+    for (const char c : digits) whole = whole && c >= '0' && c <= '9';
+    failures = whole ? digits.toInt() : 0;
   }
-  if (from < text.size() || word.isEmpty()) word += shell_quote(text.mid(from));
-  return word;
+  return failures;
 }
 
-QString notice_function(const char* name, const QString& title, const QString& body) {
-  return QStringLiteral("notice_%1() {\n  title=%2\n  body=%3\n}")
-      .arg(QString::fromLatin1(name), bash_text(title), bash_text(body));
-}
-
-QString notice_texts() {
-  return QStringList{
-      notice_function("refused", Quorbit::tr("Quorbit stopped updating"),
-                      Quorbit::tr("The provider refused the update (“%1”). Fix the credentials "
-                                  "in Quorbit and update once; until then the agent sends "
-                                  "nothing.")),
-      notice_function("changed", Quorbit::tr("The public address changed"),
-                      Quorbit::tr("%1 → %2: the provider accepted the new address.")),
-      notice_function("failing", Quorbit::tr("Quorbit cannot update"),
-                      Quorbit::tr("Three runs in a row found no public address or got no "
-                                  "answer from the provider. The agent keeps trying.")),
-      notice_function("waiting", Quorbit::tr("Quorbit is waiting"),
-                      Quorbit::tr("The provider replied “%1”. The agent tries again in 30 "
-                                  "minutes.")),
+void write_failures(const HostProfile& profile, int failures) {
+  QSaveFile file(notices_path(profile));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+    file.cancelWriting();
+    return;
   }
-      .join('\n');
+  file.write("failures=" + QByteArray::number(failures) + '\n');
+  file.commit();
 }
 
-// freedesktop.org Desktop Notifications: the service on the session bus; the body may be
-// read as markup, so its text is escaped; the "desktop-entry" hint names the app the
-// notification belongs to, which lets the desktop open Quorbit from it
-// (freedesktop.org, "Desktop Notifications", its markup and hints sections).
-// A user service gets the session bus from the user manager; a manager that lacks it still
-// has the bus socket in the runtime folder. No bus or no service: nobody is told.
-const char* kLinuxPost = R"(  local bus=${DBUS_SESSION_BUS_ADDRESS:-} body=$2
-  if [[ -z $bus && -n ${XDG_RUNTIME_DIR:-} && -S $XDG_RUNTIME_DIR/bus ]]; then
-    bus=unix:path=$XDG_RUNTIME_DIR/bus
-  fi
-  [[ -n $bus ]] && command -v notify-send >/dev/null || return 0
-  body=${body//'&'/'&amp;'}
-  body=${body//'<'/'&lt;'}
-  body=${body//'>'/'&gt;'}
-  DBUS_SESSION_BUS_ADDRESS=$bus timeout 10 notify-send --app-name=Quorbit \
-    --icon=de.velmora.quorbit --hint=string:desktop-entry:de.velmora.quorbit -- "$1" "$body")";
+AgentNotice refused_notice(const QString& reply) {
+  return {Quorbit::tr("Quorbit stopped updating"),
+          Quorbit::tr("The provider refused the update (“%1”). Fix the credentials in Quorbit "
+                      "and update once; until then the agent sends nothing.")
+              .arg(reply)};
+}
 
-// The texts reach AppleScript as arguments of its run handler, never as script text.
-const char* kMacPost = R"(  osascript -e 'on run argv' \
-    -e 'display notification (item 2 of argv) with title (item 1 of argv)' \
-    -e 'end run' "$1" "$2")";
+AgentNotice waiting_notice(const QString& reply) {
+  return {
+      Quorbit::tr("Quorbit is waiting"),
+      Quorbit::tr("The provider replied “%1”. The agent tries again in 30 minutes.").arg(reply)};
+}
+
+AgentNotice changed_notice(const QString& previous, const QString& address) {
+  return {Quorbit::tr("The public address changed"),
+          Quorbit::tr("%1 → %2: the provider accepted the new address.").arg(previous, address)};
+}
+
+AgentNotice failing_notice() {
+  return {Quorbit::tr("Quorbit cannot update"),
+          Quorbit::tr("Three runs in a row found no public address or got no answer from the "
+                      "provider. The agent keeps trying.")};
+}
+
+bool is_accepted(HistoryEvent::Kind kind) {
+  using Kind = HistoryEvent::Kind;
+  return kind == Kind::Accepted || kind == Kind::Changed || kind == Kind::Recovered;
+}
+
+// freedesktop.org Desktop Notifications: the body may be read as markup, so its text is
+// escaped (freedesktop.org, "Desktop Notifications", its markup section).
+QString markup_escaped(QString text) {
+  text.replace('&', QStringLiteral("&amp;"));
+  text.replace('<', QStringLiteral("&lt;"));
+  text.replace('>', QStringLiteral("&gt;"));
+  return text;
+}
+
+// Runs a notifier with an argument list (nothing it is given is read by a shell) and waits
+// at most ten seconds for it: a desktop that does not answer must not hold up the run.
+void run_notifier(const QString& program, const QStringList& arguments,
+                  const QProcessEnvironment& environment) {
+  QProcess notifier;
+  notifier.setProcessEnvironment(environment);
+  notifier.setStandardOutputFile(QProcess::nullDevice());
+  notifier.setStandardErrorFile(QProcess::nullDevice());
+  notifier.setStandardInputFile(QProcess::nullDevice());
+  notifier.start(program, arguments);
+  if (!notifier.waitForStarted(10000)) return;
+  if (notifier.waitForFinished(10000)) return;
+  notifier.kill();
+  notifier.waitForFinished(1000);
+}
 
 }  // namespace
 
@@ -111,15 +135,109 @@ bool set_notifications_enabled(const HostProfile& profile, bool enabled) {
   return file.commit();
 }
 
-QHash<QString, QString> notice_runner_values(const HostProfile& profile) {
-  return {
-      {QStringLiteral("AGENT_HISTORY"), shell_quote(history_path(profile))},
-      {QStringLiteral("AGENT_NOTICES"), shell_quote(notices_path(profile))},
-      {QStringLiteral("AGENT_NOTIFY_SETTING"), shell_quote(notify_setting_path(profile))},
-      {QStringLiteral("NOTICE_TEXTS"), notice_texts()},
-      {QStringLiteral("POST_NOTIFICATION"),
-       QString::fromUtf8(profile.os() == HostProfile::Os::MacOS ? kMacPost : kLinuxPost)},
+std::optional<AgentNotice> take_notice(const HostProfile& profile, const AgentState& run) {
+  using Action = AgentState::Action;
+  using Verdict = ReplyJudgement::Verdict;
+  using Kind = HistoryEvent::Kind;
+  enum class Outcome { Ok, Refused, Waiting, Failed };
+  Outcome outcome = Outcome::Ok;
+  if (run.action == Action::Skipped) {
+    outcome = Outcome::Ok;
+  } else if (run.action == Action::NoAddress) {
+    outcome = Outcome::Failed;
+  } else if (run.action != Action::Sent) {
+    // Stopped after a refusal, waiting, nothing to send: the state stands.
+    return std::nullopt;
+  } else if (run.verdict == Verdict::Success) {
+    outcome = Outcome::Ok;
+  } else if (run.verdict == Verdict::Refusal) {
+    outcome = Outcome::Refused;
+  } else if (run.verdict == Verdict::RetryLater || run.verdict == Verdict::Neither) {
+    outcome = Outcome::Waiting;
+  } else {
+    outcome = Outcome::Failed;
+  }
+  const QString shown = run.address.isEmpty() ? run.ipv6 : run.address;
+  // The reply of this run; a run that sent nothing has none of its own.
+  const QString said = run.action == Action::Sent ? run.reply : QString();
+
+  const int earlier = failures_in_a_row(profile);
+  const int failures = outcome == Outcome::Failed ? earlier + 1 : 0;
+  if (failures != earlier) write_failures(profile, failures);
+
+  const QList<HistoryEvent> history = read_history(profile);
+  const std::optional<Kind> last =
+      history.isEmpty() ? std::nullopt : std::optional<Kind>(history.last().kind);
+  QString accepted;
+  for (const HistoryEvent& event : history)
+    if (is_accepted(event.kind)) accepted = event.address;
+  const auto add = [&](Kind kind, const QString& previous) {
+    append_history_holding_lock(profile, {run.time, false, kind, shown, previous, said});
   };
+
+  switch (outcome) {
+    case Outcome::Failed:
+      if (failures < kFailuresToTell || last == Kind::Failing) return std::nullopt;
+      add(Kind::Failing, QString());
+      return failing_notice();
+    case Outcome::Refused:
+      if (last == Kind::Refused) return std::nullopt;
+      add(Kind::Refused, QString());
+      return refused_notice(run.reply);
+    case Outcome::Waiting:
+      if (last == Kind::Waiting) return std::nullopt;
+      add(Kind::Waiting, QString());
+      return waiting_notice(run.reply);
+    case Outcome::Ok:
+      break;
+  }
+  if (accepted.isEmpty()) {
+    add(Kind::Accepted, QString());
+  } else if (shown != accepted) {
+    add(Kind::Changed, accepted);
+    return changed_notice(accepted, shown);
+  } else if (last && !is_accepted(*last)) {
+    // Working again with the address the provider already holds: worth a line, no more.
+    add(Kind::Recovered, QString());
+  }
+  return std::nullopt;
+}
+
+void post_notice(const HostProfile& profile, const AgentNotice& notice) {
+  if (!notifications_enabled(profile)) return;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (profile.os() == HostProfile::Os::MacOS) {
+    // The texts reach AppleScript as arguments of its run handler, never as script text.
+    run_notifier(QStringLiteral("osascript"),
+                 {QStringLiteral("-e"), QStringLiteral("on run argv"), QStringLiteral("-e"),
+                  QStringLiteral("display notification (item 2 of argv) with title (item 1 of "
+                                 "argv)"),
+                  QStringLiteral("-e"), QStringLiteral("end run"), notice.title, notice.body},
+                 environment);
+    return;
+  }
+  // A user service gets the session bus from the user manager; a manager that lacks it
+  // still has the bus socket in the runtime folder. No bus or no notify-send: nobody is
+  // told.
+  QString bus = environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+  if (bus.isEmpty() && !runtime.isEmpty()) {
+    struct stat info {};
+    const QByteArray socket = QFile::encodeName(runtime + QStringLiteral("/bus"));
+    if (::stat(socket.constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+      bus = "unix:path=" + runtime + QStringLiteral("/bus");
+  }
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("notify-send"));
+  if (bus.isEmpty() || program.isEmpty()) return;
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+  // The "desktop-entry" hint names the app the notification belongs to, which lets the
+  // desktop open Quorbit from it (freedesktop.org, "Desktop Notifications", hints). The
+  // texts are QStrings, so what notify-send gets is valid UTF-8 whatever the provider sent.
+  run_notifier(program,
+               {QStringLiteral("--app-name=Quorbit"), QStringLiteral("--icon=de.velmora.quorbit"),
+                QStringLiteral("--hint=string:desktop-entry:de.velmora.quorbit"),
+                QStringLiteral("--"), notice.title, markup_escaped(notice.body)},
+               environment);
 }
 
 QString run_now_line(const HostProfile& profile) {

@@ -6,8 +6,9 @@
 # (<prefix>/bin/quorbit beside <prefix>/share/quorbit) and, for Linux desktops, a menu
 # entry, icons and the software-centre description, all under the app's id.
 
-install(TARGETS quorbit RUNTIME DESTINATION bin)
-foreach(folder agent plist systemd)
+# The agent beside the app: the unit names it by the path of the copy that installed it.
+install(TARGETS quorbit quorbit-agent RUNTIME DESTINATION bin)
+foreach(folder plist systemd)
   if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${folder})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${folder} DESTINATION share/quorbit)
   endif()

@@ -20,23 +20,26 @@ if(NOT QUORBIT_SCDOC)
                       "scripts/install-deps installs it")
 endif()
 
-# The manual page: scdoc source with the build's values filled in, turned into troff.
-# scdoc dates the page from SOURCE_DATE_EPOCH when it is set.
+# The manual pages (the app's and its agent's): scdoc sources with the build's values filled
+# in, turned into troff. scdoc dates a page from SOURCE_DATE_EPOCH when it is set.
 set(quorbit_man_dir ${CMAKE_BINARY_DIR}/man)
-configure_file(${quorbit_linux}/quorbit.1.scd.in ${quorbit_man_dir}/quorbit.1.scd @ONLY)
-add_custom_command(
-  OUTPUT ${quorbit_man_dir}/quorbit.1 ${quorbit_man_dir}/quorbit.1.gz
-  COMMAND sh -c "\"$1\" < \"$2\" > \"$3\" && \"$4\" -9nc \"$3\" > \"$3.gz\"" sh
-          ${QUORBIT_SCDOC} ${quorbit_man_dir}/quorbit.1.scd ${quorbit_man_dir}/quorbit.1
-          ${QUORBIT_GZIP}
-  DEPENDS ${quorbit_man_dir}/quorbit.1.scd
-  COMMENT "Writing the manual page"
-  VERBATIM)
-add_custom_target(quorbit_manual ALL DEPENDS ${quorbit_man_dir}/quorbit.1.gz)
-install(FILES ${quorbit_man_dir}/quorbit.1.gz DESTINATION share/man/man1)
+set(quorbit_man_pages)
+foreach(page quorbit quorbit-agent)
+  configure_file(${quorbit_linux}/${page}.1.scd.in ${quorbit_man_dir}/${page}.1.scd @ONLY)
+  add_custom_command(
+    OUTPUT ${quorbit_man_dir}/${page}.1 ${quorbit_man_dir}/${page}.1.gz
+    COMMAND sh -c "\"$1\" < \"$2\" > \"$3\" && \"$4\" -9nc \"$3\" > \"$3.gz\"" sh
+            ${QUORBIT_SCDOC} ${quorbit_man_dir}/${page}.1.scd ${quorbit_man_dir}/${page}.1
+            ${QUORBIT_GZIP}
+    DEPENDS ${quorbit_man_dir}/${page}.1.scd
+    COMMENT "Writing the manual page ${page}(1)"
+    VERBATIM)
+  list(APPEND quorbit_man_pages ${quorbit_man_dir}/${page}.1.gz)
+endforeach()
+add_custom_target(quorbit_manual ALL DEPENDS ${quorbit_man_pages})
+install(FILES ${quorbit_man_pages} DESTINATION share/man/man1)
 
-# What only a Debian package carries: the copyright file, the changelog and the lintian
-# overrides. CPack adds them to its staging folder; `cmake --install` leaves them out, so
+# What only a Debian package carries: the copyright file and the changelog. CPack adds them to its staging folder; `cmake --install` leaves them out, so
 # a folder of the app's own holds only the app (the move offer relies on that).
 string(TIMESTAMP quorbit_year "%Y" UTC)
 set(QUORBIT_COPYRIGHT_YEARS "${quorbit_year}")
@@ -53,8 +56,7 @@ add_custom_command(
 add_custom_target(quorbit_debian_files ALL DEPENDS ${quorbit_debian_dir}/changelog.gz)
 set(quorbit_debian_files
     "${quorbit_debian_dir}/copyright|share/doc/quorbit"
-    "${quorbit_debian_dir}/changelog.gz|share/doc/quorbit"
-    "${quorbit_linux}/debian/lintian-overrides|share/lintian/overrides|quorbit")
+    "${quorbit_debian_dir}/changelog.gz|share/doc/quorbit")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(quorbit_add_debian_files ${CMAKE_BINARY_DIR}/cpack/add_debian_files.cmake)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/add_debian_files.cmake.in ${quorbit_add_debian_files}
@@ -88,14 +90,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORBIT_HOMEPAGE}")
 # The libraries come from the binary and the modules themselves; the tools Quorbit
-# runs are named here. bash is essential, so only a version says anything: the lines and
-# the agent runner are written for and tested with bash 5. dig lives in bind9-dnsutils
-# since Debian 11; releases before it have it in dnsutils, now only a transitional
-# package. The agent is a timer of the user's systemd (systemctl) and tells the desktop
-# of changes with notify-send (libnotify-bin); the runner reads the machine's IPv6 address
-# with ip (iproute2, "important" but not in every minimal image). What else the runner
-# and the install lines use (sed, mktemp, cksum, timeout, ...) comes with every Debian
-# system.
+# runs are named here. bash is essential, so only a version says anything: the lines the
+# app and its agent run are written for and tested with bash 5. dig lives in
+# bind9-dnsutils since Debian 11; releases before it have it in dnsutils, now only a
+# transitional package. The agent is a timer of the user's systemd (systemctl) and tells
+# the desktop of changes with notify-send (libnotify-bin); it reads the machine's IPv6
+# address with ip (iproute2, "important" but not in every minimal image). What else the
+# lines use (sed, mktemp, head, ...) comes with every Debian system.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG images (logos, lights) are read by Qt's SVG plugin, loaded at run time where
 # shlibdeps cannot see it.
@@ -108,5 +109,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Resolve every symbol at start, so the whole relocation table can be read-only
 # (Debian's hardening asks for it together with RELRO, which the linker does by default).
 target_link_options(quorbit PRIVATE LINKER:-z,now)
+target_link_options(quorbit-agent PRIVATE LINKER:-z,now)
 target_link_options(quorbit_address_chart PRIVATE LINKER:-z,now)
 include(CPack)

@@ -94,12 +94,9 @@ QString HostProfile::agent_run_lock_path() const {
   return script.left(script.lastIndexOf('/') + 1) + kRunnerName + ".lock";
 }
 
-HostProfile::LockTool HostProfile::agent_lock_tool() const {
-  return os_ == Os::MacOS ? LockTool::Perl : LockTool::Flock;
-}
-
-QString HostProfile::agent_runner_template(const QString& bundle_folder) const {
-  return resource_path(bundle_folder) + "/agent/" + kRunnerName + ".in";
+QString HostProfile::agent_executable_in_bundle(const QString& bundle_folder) const {
+  if (os_ == Os::MacOS) return bundle_folder + "/Contents/MacOS/quorbit-agent";
+  return bundle_folder + "/bin/quorbit-agent";
 }
 
 QString HostProfile::agent_folder(const QString& home) const {

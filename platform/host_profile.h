@@ -45,22 +45,19 @@ class HostProfile {
   QString agent_script_path() const;
   // Linux keeps the script in a folder of its own that only the user may enter.
   bool agent_script_folder_is_private() const;
-  // What the service manager starts: a runner beside the script that runs it when the
-  // provider needs it, and the record of its runs (and of the window's updates).
+  // Where versions before the agent executable kept the bash runner they generated beside
+  // the script; the app removes it when it finds one.
   QString agent_runner_path() const;
+  // The record of the agent's runs (and of the window's updates), beside the script.
   QString agent_state_path() const;
-  // Beside the record: the lock that the window and the runner take for every
-  // read-modify-write of the record and the agent script, and the one a runner holds for
-  // its whole run so that two runs never overlap.
+  // Beside the record: the lock that the window and the agent take for every
+  // read-modify-write of the record and the agent script, and the one a run holds for its
+  // whole length so that two runs never overlap (named after the runner that took it
+  // first, so that versions on either side of the change share it). Both are flock(2).
   QString agent_state_lock_path() const;
   QString agent_run_lock_path() const;
-  // The program the runner takes those locks with; each calls flock(2) on a descriptor
-  // the runner holds, as the window does. macOS ships no flock program, but its perl
-  // has flock.
-  enum class LockTool { Flock, Perl };
-  LockTool agent_lock_tool() const;
-  // The runner's template among the app's resources; the install fills it in.
-  QString agent_runner_template(const QString& bundle_folder) const;
+  // What the service manager starts: the agent executable beside the app's own.
+  QString agent_executable_in_bundle(const QString& bundle_folder) const;
 
   static QString agent_label() { return QStringLiteral("de.velmora.quorbit"); }
   // The agent description files as the service manager knows them.

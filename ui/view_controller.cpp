@@ -271,8 +271,9 @@ void ViewController::viewDidLoad() {
 }
 
 QCoro::Task<> ViewController::viewDidAppear() {
-  // A runner left by an older version would judge with its old table.
-  refresh_agent_runner(profile_, bundle_.bundle_path());
+  // A unit left by an older version would run its bash runner, one left by a copy since
+  // moved an executable that is gone.
+  co_await refresh_agent_unit(*runner_, profile_, bundle_.bundle_path());
   password_state_ = PasswordState::Reading;
   read_stored_password();
   co_await check_status();
@@ -642,12 +643,6 @@ QCoro::Task<> ViewController::update(QObject*) {
     }
     outcome = co_await perform_update(*runner_, profile_, form,
                                       Defaults::standard().string(keys::company), find_ipv6_);
-    // The runner goes with the script the update wrote (said only when one was sent).
-    if (!refresh_agent_runner(profile_, bundle_.bundle_path()) && outcome.requested)
-      outcome.not_saved << Quorbit::tr(
-                               "The background agent's runner %1 could not be brought up to "
-                               "date with this version.")
-                               .arg(profile_.agent_runner_path());
     if (outcome.requested && !gate.stopping() &&
         // The history follows the IPv4 address where the update keeps one, as the agent's does.
         !record_window_update_in_history(profile_, QDateTime::currentDateTime(),

@@ -140,9 +140,7 @@ std::optional<HistoryEvent> window_history_event(const QList<HistoryEvent>& hist
   return event;
 }
 
-namespace {
-
-bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) {
+bool append_history_holding_lock(const HostProfile& profile, const HistoryEvent& event) {
   const QString path = history_path(profile);
   QFile existing(path);
   QList<QByteArray> lines;
@@ -178,11 +176,9 @@ bool append_holding_lock(const HostProfile& profile, const HistoryEvent& event) 
   return file.commit();
 }
 
-}  // namespace
-
 bool append_history(const HostProfile& profile, const HistoryEvent& event) {
   const StateLock lock(profile);
-  return lock.held() && append_holding_lock(profile, event);
+  return lock.held() && append_history_holding_lock(profile, event);
 }
 
 bool record_window_update_in_history(const HostProfile& profile, const QDateTime& time,
@@ -193,5 +189,5 @@ bool record_window_update_in_history(const HostProfile& profile, const QDateTime
   const std::optional<HistoryEvent> event =
       window_history_event(read_history(profile), time, address, reply, verdict);
   if (!event) return true;
-  return append_holding_lock(profile, *event);
+  return append_history_holding_lock(profile, *event);
 }

@@ -51,6 +51,9 @@ std::optional<HistoryEvent> window_history_event(const QList<HistoryEvent>& hist
 // lines dropped by swapping in a shortened copy. False when it could not be written, or
 // the state lock was not had.
 bool append_history(const HostProfile& profile, const HistoryEvent& event);
+// The same for a caller that holds the state lock already: the agent reads the history and
+// adds to it under one lock, and a second lock of the same process would wait for itself.
+bool append_history_holding_lock(const HostProfile& profile, const HistoryEvent& event);
 inline constexpr int kHistoryLines = 2000;
 inline constexpr int kHistoryDays = 366;
 

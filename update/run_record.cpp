@@ -65,9 +65,6 @@ QString one_line(QString text) {
 
 QString when(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
-// The runner waits this long after a reply it cannot act on.
-constexpr qint64 kRetryAfterSeconds = 30 * 60;
-
 }  // namespace
 
 QString script_fingerprint(const QByteArray& bytes) {
@@ -100,9 +97,13 @@ bool make_agent_folder(const HostProfile& profile) {
 std::optional<AgentState> read_agent_state(const HostProfile& profile) {
   QFile file(profile.agent_state_path());
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return agent_state_from_text(file.readAll());
+}
+
+std::optional<AgentState> agent_state_from_text(const QByteArray& text) {
   AgentState state;
   bool has_time = false;
-  for (const QByteArray& raw : file.readAll().split('\n')) {
+  for (const QByteArray& raw : text.split('\n')) {
     const QString line = QString::fromUtf8(raw);
     const qsizetype equals = line.indexOf('=');
     if (equals < 0) continue;
@@ -135,6 +136,8 @@ std::optional<AgentState> read_agent_state(const HostProfile& profile) {
       state.ipv6 = value;
     } else if (key == "accepted_ipv6") {
       state.accepted_ipv6 = value;
+    } else if (key == "script") {
+      state.script = value;
     }
   }
   if (!has_time) return std::nullopt;
@@ -177,6 +180,28 @@ bool record_update(const HostProfile& profile, const QDateTime& time, const QStr
   }
   file.write((lines.join('\n') + '\n').toUtf8());
   return file.commit();
+}
+
+QByteArray agent_record_text(const AgentState& state) {
+  QString action;
+  for (const auto& [value, word] : kActions)
+    if (value == state.action) action = QString::fromLatin1(word);
+  QStringList lines = {
+      "time=" + seconds_of(state.time),
+      QStringLiteral("source=agent"),
+      "action=" + action,
+      "address=" + one_line(state.address),
+      "provider=" + one_line(state.provider),
+      "script=" + one_line(state.script),
+      "reply=" + one_line(state.reply),
+      QStringLiteral("verdict=") + verdict_word(state.verdict),
+      "reply_time=" + seconds_of(state.reply_time),
+      "accepted_address=" + one_line(state.accepted_address),
+      "accepted_time=" + seconds_of(state.accepted_time),
+  };
+  if (!state.ipv6.isEmpty() || !state.accepted_ipv6.isEmpty())
+    lines << "ipv6=" + one_line(state.ipv6) << "accepted_ipv6=" + one_line(state.accepted_ipv6);
+  return (lines.join('\n') + '\n').toUtf8();
 }
 
 QString agent_state_text(const std::optional<AgentState>& state) {

@@ -15,6 +15,14 @@
 
 class HostProfile;
 
+// Dyn lets a host be "touched" every 28 days and blocks repeated unchanged updates; other
+// providers want a refresh at least monthly (https://help.dyn.com/remote-access-api/policies/,
+// http://www.dyndns.com/support/abuse.html).
+inline constexpr qint64 kRefreshAfterSeconds = 25 * 24 * 60 * 60;
+// No-IP: after 911 retry no sooner than 30 minutes (https://www.noip.com/integrate/response).
+// The agent waits this long after a reply it cannot act on.
+inline constexpr qint64 kRetryAfterSeconds = 30 * 60;
+
 struct AgentState {
   // What the last run did: sent the line, or why it sent nothing.
   enum class Action { Sent, Skipped, Stopped, Waiting, NoAddress, NoScript, BadScript };
@@ -35,10 +43,19 @@ struct AgentState {
   // and the one the provider accepted with accepted_address, at accepted_time.
   QString ipv6;
   QString accepted_ipv6;
+  // The fingerprint of the agent script the reply was for (see script_fingerprint).
+  QString script;
 };
 
 // nullopt when there is no record or it cannot be read.
 std::optional<AgentState> read_agent_state(const HostProfile& profile);
+// The same from the record's bytes; nullopt when they hold no time.
+std::optional<AgentState> agent_state_from_text(const QByteArray& text);
+
+// The record of an agent run, as the agent writes it: the fields of a window's record in
+// the same order with source=agent; the IPv6 lines only when either address is known, so
+// a record of an IPv4 line stays as it always was.
+QByteArray agent_record_text(const AgentState& state);
 
 // Records an update from the window, so that the agent neither repeats an accepted update
 // nor retries a refused line. Call it after the agent script was written. Replaces the

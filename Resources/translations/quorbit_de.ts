@@ -465,10 +465,6 @@
         <translation>Das Intervall muss eine ganze Zahl von Minuten sein, mindestens 1.</translation>
     </message>
     <message>
-        <source>The background agent could not be written to its folder, so it was not installed.</source>
-        <translation>Der Hintergrunddienst konnte nicht in seinen Ordner geschrieben werden und wurde daher nicht installiert.</translation>
-    </message>
-    <message>
         <source>Checking…</source>
         <translation>Wird geprüft …</translation>
     </message>
@@ -860,10 +856,6 @@
         <translation>Gesendet um %1: %2, aber nicht für den Hintergrunddienst gespeichert</translation>
     </message>
     <message>
-        <source>The background agent&apos;s runner %1 could not be brought up to date with this version.</source>
-        <translation>Das Ablaufprogramm %1 des Hintergrunddienstes ließ sich nicht auf den Stand dieser Version bringen.</translation>
-    </message>
-    <message>
         <source>This update could not be added to the history.</source>
         <translation>Diese Aktualisierung ließ sich nicht in den Verlauf eintragen.</translation>
     </message>
@@ -878,6 +870,14 @@
     <message>
         <source>This update could not be recorded in %1, so the background agent may send it again.</source>
         <translation>Diese Aktualisierung ließ sich nicht in %1 vermerken, daher sendet der Hintergrunddienst sie womöglich noch einmal.</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s program is missing from Quorbit&apos;s folder, so the agent was not installed. Install Quorbit again.</source>
+        <translation>Das Programm des Hintergrunddienstes fehlt in Quorbits Ordner, daher wurde der Dienst nicht installiert. Installieren Sie Quorbit erneut.</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s folder could not be made, so the agent was not installed.</source>
+        <translation>Der Ordner des Hintergrunddienstes konnte nicht angelegt werden, daher wurde der Dienst nicht installiert.</translation>
     </message>
 </context>
 <context>

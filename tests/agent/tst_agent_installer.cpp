@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -59,14 +60,15 @@ QString shipped_text(const QString& relative) {
 }
 
 // The shipped files as they should look once installed with this interval and this line
-// (macOS: the runner's path) starting the runner.
+// (macOS: the agent executable's path) starting the agent.
 QStringList expected_installed(Os os, qint64 seconds, const QString& runner) {
   const QString number = QString::number(seconds);
   if (os == Os::MacOS) {
     QString plist = shipped_text("plist/de.velmora.quorbit.plist");
     plist.replace(QRegularExpression("<integer>[0-9]+</integer>"),
                   "<integer>" + number + "</integer>");
-    plist.replace("<string>/usr/local/bin/quorbit</string>", "<string>" + runner + "</string>");
+    plist.replace("<string>/Applications/Quorbit.app/Contents/MacOS/quorbit-agent</string>",
+                  "<string>" + runner.toHtmlEscaped() + "</string>");
     return {plist};
   }
   QString service = shipped_text("systemd/de.velmora.quorbit.service");
@@ -93,10 +95,13 @@ struct Machine {
     QStringList shipped = os == Os::MacOS ? QStringList{"plist/de.velmora.quorbit.plist"}
                                           : QStringList{"systemd/de.velmora.quorbit.service",
                                                         "systemd/de.velmora.quorbit.timer"};
-    shipped << "agent/quorbit-runner.in";
     QDir().mkpath(mac_bin);
     for (const QString& file : shipped)
       test_env::write_file(resources + "/" + file, test_env::read_file(staged(file)));
+    // The bundle's agent is this build's.
+    const QString agent = profile().agent_executable_in_bundle(bundle);
+    QDir().mkpath(QFileInfo(agent).absolutePath());
+    QFile::link(QStringLiteral(QUORBIT_BUILD_DIR "/bin/quorbit-agent"), agent);
     if (os == Os::MacOS) QDir().mkpath(home + "/Library/LaunchAgents");
     // The stand-ins find the user's folders the way the real tools do.
     qputenv("HOME", home.toUtf8());
@@ -158,7 +163,8 @@ class AgentInstallerTest : public QObject {
   void interval_conversion();
   void interval_not_whole_touches_nothing_data();
   void interval_not_whole_touches_nothing();
-  void runner_not_written_installs_nothing();
+  void folder_not_made_installs_nothing();
+  void agent_missing_installs_nothing();
   void home_not_named_in_utf8_is_left_alone();
   void install_then_remove_data();
   void install_then_remove();
@@ -169,8 +175,8 @@ class AgentInstallerTest : public QObject {
   void shipped_plist_has_the_keys_relied_on();
   void systemd_quoting_data();
   void systemd_quoting();
-  void installed_unit_runs_the_runner_data();
-  void installed_unit_runs_the_runner();
+  void installed_unit_runs_the_agent_data();
+  void installed_unit_runs_the_agent();
   void from_a_system_install();
 };
 
@@ -255,20 +261,37 @@ void AgentInstallerTest::interval_not_whole_touches_nothing() {
   QCOMPARE(machine.runner.ran, QStringList{agent_check_line(machine.profile())});
   QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
   for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
-  QVERIFY(!QFile::exists(machine.profile().agent_runner_path()));
+  QVERIFY(!QFileInfo::exists(machine.home + "/.local/state/quorbit"));
   QVERIFY(!QFile::exists(machine.state));
 }
 
-void AgentInstallerTest::runner_not_written_installs_nothing() {
-  // A file where the state folder belongs: no runner can be written, so no agent may be
-  // loaded that would run a missing file.
+void AgentInstallerTest::folder_not_made_installs_nothing() {
+  // A file where the state folder belongs: the agent could take no lock and find no
+  // script, so no agent may be loaded.
   Machine machine(Os::Linux);
   QVERIFY(test_env::write_file(machine.home + "/.local/state/quorbit", "not a folder"));
 
   const DaemonResult result = machine.press("60");
 
-  QCOMPARE(result, DaemonResult::RunnerNotWritten);
-  QVERIFY(daemon_alert(result) != nullptr);
+  QCOMPARE(result, DaemonResult::FolderNotMade);
+  QCOMPARE(daemon_alert(result),
+           "The background agent's folder could not be made, so the agent was not installed.");
+  QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
+  for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
+  QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
+}
+
+void AgentInstallerTest::agent_missing_installs_nothing() {
+  // A copy without its agent: the unit would run a missing file at every interval.
+  Machine machine(Os::Linux);
+  QVERIFY(QFile::remove(machine.profile().agent_executable_in_bundle(machine.bundle)));
+
+  const DaemonResult result = machine.press("60");
+
+  QCOMPARE(result, DaemonResult::AgentMissing);
+  QCOMPARE(daemon_alert(result),
+           "The background agent's program is missing from Quorbit's folder, so the agent was "
+           "not installed. Install Quorbit again.");
   QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
   for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
@@ -342,19 +365,19 @@ void AgentInstallerTest::install_then_remove() {
 
   QCOMPARE(machine.press(interval), DaemonResult::Ran);
 
-  const QString runner = os == Os::MacOS ? machine.root + "/bin/quorbit-runner"
-                                         : machine.home + "/.local/state/quorbit/quorbit-runner";
-  const QString start = os == Os::MacOS ? runner
-                                        : "ExecStart=/bin/bash \"" + machine.folder.path() + "/" +
-                                              name_in_unit + "/" + name_in_unit +
-                                              " home/.local/state/quorbit/quorbit-runner\"";
+  const QString runner = os == Os::MacOS ? machine.bundle + "/Contents/MacOS/quorbit-agent"
+                                         : machine.bundle + "/bin/quorbit-agent";
+  const QString start =
+      os == Os::MacOS ? runner
+                      : QString(name.contains('\'') ? "ExecStart=/bin/sh -c \"exec \\\"$$0\\\"\" \""
+                                                    : "ExecStart=\"") +
+                            machine.folder.path() + "/" + name_in_unit + "/" + name_in_unit +
+                            " Quorbit/bin/quorbit-agent\"";
   const QStringList expected = expected_installed(os, seconds, start);
   for (qsizetype i = 0; i < installed.size(); ++i) {
     QCOMPARE(QString::fromUtf8(test_env::read_file(installed[i])), expected[i]);
     QCOMPARE(test_env::mode_of(installed[i]), 0644);
   }
-  QVERIFY(test_env::read_file(runner).startsWith("#!/bin/bash\n"));
-  QCOMPARE(test_env::mode_of(runner), 0700);
   // The stand-in kept what it loaded: the interval was in place before the agent started.
   QCOMPARE(QString::fromUtf8(test_env::read_file(machine.state)), expected.last());
   const QString interval_command = "Set :StartInterval " + QString::number(seconds);
@@ -362,7 +385,7 @@ void AgentInstallerTest::install_then_remove() {
       os == Os::MacOS
           ? QList<QStringList>{machine.check_call(),
                                {"PlistBuddy", "-c", interval_command, installed[0]},
-                               {"PlistBuddy", "-c", "Set :ProgramArguments:1 " + runner,
+                               {"PlistBuddy", "-c", "Set :ProgramArguments:0 " + runner,
                                 installed[0]},
                                {"launchctl", "load", "-w", installed[0]}}
           : QList<QStringList>{machine.check_call(),
@@ -517,7 +540,8 @@ void AgentInstallerTest::shipped_plist_has_the_keys_relied_on() {
 
   QCOMPARE(entries.value("Label"), qMakePair(QString("string"), QStringList{kLabel}));
   QCOMPARE(entries.value("ProgramArguments"),
-           qMakePair(QString("array"), QStringList{"/bin/bash", "/usr/local/bin/quorbit"}));
+           qMakePair(QString("array"),
+                     QStringList{"/Applications/Quorbit.app/Contents/MacOS/quorbit-agent"}));
   QCOMPARE(entries.value("StartInterval").first, QString("integer"));
   bool whole = false;
   QVERIFY(entries.value("StartInterval").second.value(0).toLongLong(&whole) > 0 && whole);
@@ -548,7 +572,7 @@ void AgentInstallerTest::systemd_quoting() {
   QCOMPARE(systemd_quoted(argument), quoted);
 }
 
-void AgentInstallerTest::installed_unit_runs_the_runner_data() {
+void AgentInstallerTest::installed_unit_runs_the_agent_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("interval");
   QTest::newRow("hourly") << "plain"
@@ -559,7 +583,7 @@ void AgentInstallerTest::installed_unit_runs_the_runner_data() {
       << QStringLiteral("Zoë \"Q\" O'Neil 100%h ü \\ x") << "1";
 }
 
-void AgentInstallerTest::installed_unit_runs_the_runner() {
+void AgentInstallerTest::installed_unit_runs_the_agent() {
   QFETCH(QString, name);
   QFETCH(QString, interval);
   const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
@@ -612,11 +636,16 @@ void AgentInstallerTest::installed_unit_runs_the_runner() {
   QVERIFY(split.waitForFinished(10000));
   QStringList arguments = QString::fromUtf8(split.readAllStandardOutput()).split(QChar(0));
   arguments.removeLast();
-  const QString runner =
-      machine.folder.path() + "/" + name + "/" + name + " home/.local/state/quorbit/quorbit-runner";
-  QCOMPARE(arguments, QStringList({"/bin/bash", runner}));
+  // The dump shows the line before systemd expands variables, which turns "$$" into "$".
+  for (QString& argument : arguments) argument.replace(QStringLiteral("$$"), QStringLiteral("$"));
+  const QString executable =
+      machine.folder.path() + "/" + name + "/" + name + " Quorbit/bin/quorbit-agent";
+  // A path with quotes or a backslash, which systemd takes as no executable's, goes through
+  // sh.
+  QCOMPARE(arguments, name == "plain" ? QStringList({executable})
+                                      : QStringList({"/bin/sh", "-c", "exec \"$0\"", executable}));
 
-  // Started that way, the runner fetches the address (the curl stand-in answers) and runs
+  // Started that way, the agent fetches the address (the curl stand-in answers) and runs
   // the script beside it.
   const QString curl_arguments = machine.root + "/curl-arguments";
   QProcessEnvironment agent = QProcessEnvironment::systemEnvironment();
@@ -633,8 +662,7 @@ void AgentInstallerTest::installed_unit_runs_the_runner() {
 }
 
 // The Debian package puts the app in /usr: it reads the unit templates from
-// /usr/share/quorbit, and the unit it installs runs the runner in the user's state folder,
-// never anything under /usr.
+// /usr/share/quorbit, and the unit it installs runs the package's agent.
 void AgentInstallerTest::from_a_system_install() {
   HostProfile::Environment environment;
   environment.home = QStringLiteral("/home/ada");
@@ -642,8 +670,7 @@ void AgentInstallerTest::from_a_system_install() {
   const HostProfile profile = HostProfile::for_os(Os::Linux, environment);
   const QString bundle = profile.bundle_from_executable_folder("/usr/bin");
   QCOMPARE(bundle, QStringLiteral("/usr"));
-  QCOMPARE(profile.agent_runner_template(bundle),
-           QStringLiteral("/usr/share/quorbit/agent/quorbit-runner.in"));
+  QCOMPARE(profile.agent_executable_in_bundle(bundle), QStringLiteral("/usr/bin/quorbit-agent"));
   QCOMPARE(
       agent_install_lines(profile, bundle, "/home/ada", 3600),
       QStringList({
@@ -652,8 +679,7 @@ void AgentInstallerTest::from_a_system_install() {
           "'/usr/share/quorbit/systemd/de.velmora.quorbit.timer' '/home/ada/.config/systemd/user/'",
           "chmod 644 '/home/ada/.config/systemd/user/de.velmora.quorbit.service' "
           "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
-          "sed -i 's|^ExecStart=.*$|ExecStart=/bin/bash "
-          "\"/home/ada/.local/state/quorbit/quorbit-runner\"|' "
+          "sed -i 's|^ExecStart=.*$|ExecStart=\"/usr/bin/quorbit-agent\"|' "
           "'/home/ada/.config/systemd/user/de.velmora.quorbit.service'",
           "sed -i -E 's/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=3600/' "
           "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// What the agent tells the person: the generated runner, real bash and curl against the
+// What the agent tells the person: the agent executable, real bash and curl against the
 // local HTTPS provider, posting through notify-send to a notification service stand-in on
 // the suite's private session bus; and the history it keeps with the window.
 #include <QDateTime>
@@ -14,11 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "agent/agent_installer.h"
 #include "agent/agent_notices.h"
+#include "agent_process.h"
 #include "build_config.h"
-#include "exec/command_runner.h"
-#include "exec/shell_quote.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
 #include "test_env.h"
@@ -69,6 +67,9 @@ class AgentNoticesTest : public QObject {
   void history_records_what_the_runs_told();
   void the_switch_silences_the_agent();
   void provider_text_reaches_the_desktop_as_text();
+  void provider_bytes_reach_the_desktop_as_utf8_data();
+  void provider_bytes_reach_the_desktop_as_utf8();
+  void history_line_without_tabs_costs_moments();
   void no_notification_service_no_delay();
   void the_window_joins_the_history();
   void history_keeps_a_year_and_a_bound();
@@ -109,8 +110,7 @@ void AgentNoticesTest::initTestCase() {
   provider_ = https_fixture::start(work_.path(), "203.0.113.7");
   QVERIFY(provider_);
   profile_ = HostProfile::for_os(HostProfile::Os::Linux, HostProfile::process_environment());
-  QVERIFY(profile_.agent_runner_path().startsWith(test_env::isolate()));
-  QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR)));
+  QVERIFY(profile_.agent_state_path().startsWith(test_env::isolate()));
   QVERIFY(start_service());
 }
 
@@ -139,11 +139,7 @@ QString AgentNoticesTest::run_agent(const Run& run) {
     if (reply.isEmpty()) return std::nullopt;
     return LocalProvider::Response{200, reply};
   };
-  EnvironmentChange clock("QUORBIT_STUB_NOW", QByteArray::number(kStart + run.at));
-  StreamingRunner runner(nullptr);
-  return QCoro::waitFor(runner.run("/bin/bash " + shell_quote(profile_.agent_runner_path()),
-                                   std::chrono::minutes(2)))
-      .output;
+  return agent_process::run(kStart + run.at).printed;
 }
 
 // Every notification posted so far, as "summary | body"; the app's name and desktop entry
@@ -272,6 +268,43 @@ void AgentNoticesTest::provider_text_reaches_the_desktop_as_text() {
                                   "`id`”). Fix the credentials in Quorbit and update once; "
                                   "until then the agent sends nothing."});
   QVERIFY(!QFile::exists(work_.filePath("pwned")));
+}
+
+// notify-send takes only UTF-8 and aborts on anything else: whatever bytes the provider
+// sent, and wherever the reply is cut for the record, the person is told.
+void AgentNoticesTest::provider_bytes_reach_the_desktop_as_utf8_data() {
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<QString>("shown");  // the reply as the notification quotes it
+  const QString e_acute = QString::fromUtf8("\xc3\xa9");
+  // 9 bytes, then two-byte characters: the 300th byte is the first half of one. The record
+  // keeps the first 300 characters.
+  QTest::newRow("cut in the middle of a character")
+      << "badauth: " + QByteArray("\xc3\xa9").repeated(400) << "badauth: " + e_acute.repeated(291);
+  QTest::newRow("bytes that are not UTF-8")
+      << QByteArray("badauth \xff\xfe\xc3 for h\xe9llo")
+      << QString::fromUtf8("badauth \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd for h\xef\xbf\xbdllo");
+}
+
+void AgentNoticesTest::provider_bytes_reach_the_desktop_as_utf8() {
+  QFETCH(QByteArray, reply);
+  QFETCH(QString, shown);
+  run_agent({0, "203.0.113.7", reply});
+  QCOMPARE(notices(),
+           QStringList{"Quorbit stopped updating | The provider refused the update (“" + shown +
+                       "”). Fix the credentials in Quorbit and update once; until "
+                       "then the agent sends nothing."});
+}
+
+// A history line of 120 kB without a tab (a file damaged, or written by hand): the run that
+// adds its line drops it, in moments, while it holds the state lock.
+void AgentNoticesTest::history_line_without_tabs_costs_moments() {
+  QVERIFY(test_env::write_file(history_path(profile_), QByteArray(120 * 1024, 'x') + '\n'));
+  QElapsedTimer clock;
+  clock.start();
+  run_agent({0, "203.0.113.7", "good 203.0.113.7"});
+  QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+  QCOMPARE(test_env::read_file(history_path(profile_)),
+           QByteArray("1800000000\tagent\taccepted\t203.0.113.7\t\tgood 203.0.113.7\n"));
 }
 
 void AgentNoticesTest::no_notification_service_no_delay() {

@@ -2,24 +2,26 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The agent runner as the service manager starts it: real bash and curl against the local
-// HTTPS provider, with the clock and the public address in the test's hands; and the
-// record it leaves for the window.
+// The agent executable as the service manager starts it: real bash and curl against the
+// local HTTPS provider, with the clock, the IPv6 route table and the public address in the
+// test's hands; and the record it leaves for the window.
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include "agent/agent_installer.h"
+#include "agent_process.h"
 #include "build_config.h"
 #include "exec/command_runner.h"
-#include "exec/shell_quote.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
 #include "providers/cloudflare_api.h"
@@ -47,6 +49,9 @@ const QString kRequest =
 const QString kNewRequest =
     "GET /nic/update?hostname=home.example host=members.dyndns.org authorization=Basic " +
     QString::fromLatin1(QByteArray("dyn.user:n3w-s3cret").toBase64());
+
+using agent_process::kAgent;
+using agent_process::kMachine;
 
 const QByteArray kAddress = "203.0.113.7";
 const QByteArray kOtherAddress = "198.51.100.23";
@@ -98,18 +103,17 @@ class AgentRunnerTest : public QObject {
  private slots:
   void initTestCase();
   void init();
+  void agent_loads_no_gui_library();
   void runs_decide_data();
   void runs_decide();
   void address_sources_decide_data();
   void address_sources_decide();
   void run_leaves_a_record_the_window_reads();
-  void two_runners_at_once_send_one_request_data();
+  void exit_status_tells_a_failed_run_data();
+  void exit_status_tells_a_failed_run();
   void two_runners_at_once_send_one_request();
-  void window_update_during_a_run_is_kept_data();
   void window_update_during_a_run_is_kept();
-  void run_sends_the_line_it_fingerprinted_data();
   void run_sends_the_line_it_fingerprinted();
-  void runner_waits_for_the_window_data();
   void runner_waits_for_the_window();
   void window_waits_a_bounded_time_for_the_lock();
   void unusable_script_sends_nothing_data();
@@ -119,7 +123,7 @@ class AgentRunnerTest : public QObject {
   void cloudflare_replies_decide_data();
   void cloudflare_replies_decide();
   void flood_is_judged_in_moments();
-  void stale_runner_is_replaced();
+  void round_three_install_is_upgraded();
   void keeps_both_records();
   void each_record_is_judged_alone_data();
   void each_record_is_judged_alone();
@@ -133,18 +137,16 @@ class AgentRunnerTest : public QObject {
 
  private:
   QString run_agent(qint64 now);
-  // The profile of `os` with its runner written from this build's template, the test's
-  // update line as its script and no record yet.
-  HostProfile prepared(HostProfile::Os os);
   QStringList updates() const;
-  // A machine with IPv6: a stub `ip` that prints the file $STUB_IP_OUTPUT names, the
-  // default route in a table of the test's, and the installed runner reading that table.
+  // A machine with IPv6: a stub `ip` that prints the file $STUB_IP_OUTPUT names, and the
+  // default route in the test's route table.
   bool stage_ipv6_machine();
 
   QTemporaryDir work_;
   std::unique_ptr<LocalProvider> provider_;
   QString dns_hosts_;
   HostProfile profile_ = HostProfile::for_os(HostProfile::Os::Linux, {});
+  int exit_code_ = -1;  // the last run_agent's
 };
 
 void AgentRunnerTest::initTestCase() {
@@ -154,12 +156,15 @@ void AgentRunnerTest::initTestCase() {
   QVERIFY(provider_);
   dns_hosts_ = work_.path() + "/dns-hosts";
   qputenv("QUORBIT_STUB_HOSTS", QFile::encodeName(dns_hosts_));
-  QCOMPARE(https_fixture::tool_path("date"), work_.path() + "/bin/date");
   profile_ = HostProfile::for_os(HostProfile::Os::Linux, HostProfile::process_environment());
-  QVERIFY2(profile_.agent_runner_path().startsWith(test_env::isolate()),
-           qPrintable(profile_.agent_runner_path()));
-  // The build folder has the installed layout, template included.
-  QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR)));
+  QVERIFY2(profile_.agent_state_path().startsWith(test_env::isolate()),
+           qPrintable(profile_.agent_state_path()));
+  QVERIFY2(QFileInfo(kAgent).isExecutable(), qPrintable(kAgent));
+  QVERIFY2(QFileInfo::exists(kMachine), qPrintable(kMachine));
+  // The machine's own route table never decides; a machine without IPv6 until a test
+  // stages one.
+  qputenv("QUORBIT_STUB_ROUTE_TABLE", QFile::encodeName(work_.path() + "/ipv6_route"));
+  QVERIFY(test_env::write_file(work_.path() + "/ipv6_route", ""));
 }
 
 void AgentRunnerTest::init() {
@@ -173,40 +178,9 @@ void AgentRunnerTest::init() {
   QVERIFY(test_env::write_file(profile_.agent_script_path(), kScript));
 }
 
-// Runs beside the test's event loop, which serves the local provider.
-std::unique_ptr<QProcess> start_agent(const HostProfile& profile, qint64 now) {
-  auto process = std::make_unique<QProcess>();
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QUORBIT_STUB_NOW", QString::number(now));
-  process->setProcessEnvironment(environment);
-  process->start("/bin/bash", {profile.agent_runner_path()});
-  return process;
-}
+using agent_process::ended;
 
-bool ended(const std::unique_ptr<QProcess>& process) {
-  return process->state() == QProcess::NotRunning;
-}
-
-void add_lock_tool_rows() {
-  QTest::addColumn<HostProfile::Os>("os");
-  QTest::newRow("flock (Linux)") << HostProfile::Os::Linux;
-  QTest::newRow("perl (macOS)") << HostProfile::Os::MacOS;
-}
-
-HostProfile AgentRunnerTest::prepared(HostProfile::Os os) {
-  if (os == HostProfile::Os::Linux) return profile_;
-  HostProfile::Environment environment = profile_.environment();
-  environment.mac_agent_folder = work_.path() + "/mac-agent";
-  const HostProfile profile = HostProfile::for_os(os, environment);
-  const QString text = agent_runner_text(
-      profile, QString::fromUtf8(test_env::read_file(
-                   profile_.agent_runner_template(QStringLiteral(QUORBIT_BUILD_DIR)))));
-  if (!test_env::write_file(profile.agent_runner_path(), text.toUtf8()) ||
-      !test_env::write_file(profile.agent_script_path(), kScript))
-    qFatal("the macOS profile's runner could not be written");
-  QFile::remove(profile.agent_state_path());
-  return profile;
-}
+std::unique_ptr<QProcess> start_agent(qint64 now) { return agent_process::start(now); }
 
 QStringList AgentRunnerTest::updates() const {
   QStringList result;
@@ -216,11 +190,26 @@ QStringList AgentRunnerTest::updates() const {
 }
 
 QString AgentRunnerTest::run_agent(qint64 now) {
-  EnvironmentChange clock("QUORBIT_STUB_NOW", QByteArray::number(now));
-  StreamingRunner runner(nullptr);
-  return QCoro::waitFor(runner.run("/bin/bash " + shell_quote(profile_.agent_runner_path()),
-                                   std::chrono::minutes(2)))
-      .output;
+  const agent_process::Ran ran = agent_process::run(now);
+  exit_code_ = ran.exit_code;
+  return ran.printed;
+}
+
+// The agent runs where there is no display: neither the libraries it names (readelf) nor
+// any the dynamic linker would load for it (ldd) are Qt's GUI, widgets or SVG.
+void AgentRunnerTest::agent_loads_no_gui_library() {
+  QStringList needed;
+  for (const QStringList& tool :
+       {QStringList{"readelf", "-d", kAgent}, QStringList{"ldd", kAgent}}) {
+    QProcess process;
+    process.start(tool.first(), tool.mid(1));
+    QVERIFY2(process.waitForFinished(30000), qPrintable(tool.first()));
+    QCOMPARE(process.exitCode(), 0);
+    needed << QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+  }
+  QVERIFY2(needed.filter("libQt6Core.so").size() >= 2, qPrintable(needed.join('\n')));
+  const QStringList gui = needed.filter(QRegularExpression("libQt6(Gui|Widgets|Svg|OpenGL)"));
+  QVERIFY2(gui.isEmpty(), qPrintable(gui.join('\n')));
 }
 
 void AgentRunnerTest::runs_decide_data() {
@@ -505,18 +494,81 @@ void AgentRunnerTest::run_leaves_a_record_the_window_reads() {
   QVERIFY(!state->from_window);
 }
 
-void AgentRunnerTest::two_runners_at_once_send_one_request_data() { add_lock_tool_rows(); }
+// The service manager shows a run that did not update as failed: the exit status is not 0
+// when nothing reached the provider that it accepted, and 0 when the provider holds the
+// address or the agent only waits out a provider's request to wait.
+void AgentRunnerTest::exit_status_tells_a_failed_run_data() {
+  QTest::addColumn<WindowUpdate>("window");
+  QTest::addColumn<QByteArray>("address");
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<bool>("script");
+  QTest::addColumn<QString>("printed");
+  QTest::addColumn<int>("status");
+  const QByteArray a = kAddress;
+  const WindowUpdate none{};
+  QTest::newRow("accepted") << none << a << "good " + a << true
+                            << sent_line(a, "good " + a, "success") << 0;
+  QTest::newRow("held") << WindowUpdate{true, a, "good " + a, Verdict::Success, "Dyn"} << a
+                        << QByteArray() << true
+                        << "not sent: the provider already holds 203.0.113.7 (accepted 0 h ago)\n"
+                        << 0;
+  QTest::newRow("waiting out a 911")
+      << WindowUpdate{true, a, "911", Verdict::RetryLater, "Dyn"} << a << "good " + a << true
+      << "not sent: waiting after the reply \"911\"; next try in 30 min\n"
+      << 0;
+  QTest::newRow("refused") << none << a << QByteArray("badauth") << true
+                           << sent_line(a, "badauth", "refusal") << 1;
+  QTest::newRow("stopped after a refusal")
+      << WindowUpdate{true, a, "badauth", Verdict::Refusal, "Dyn"} << a << "good " + a << true
+      << "not sent: the provider refused the update (reply \"badauth\"); update again from "
+         "Quorbit after fixing the credentials\n"
+      << 1;
+  QTest::newRow("told to wait") << none << a << QByteArray("911") << true
+                                << sent_line(a, "911", "retry-later") << 1;
+  QTest::newRow("no answer") << none << a << QByteArray() << true
+                             << "sent for 203.0.113.7: no answer from the provider\n"
+                             << 1;
+  QTest::newRow("no address") << none << QByteArray() << "good " + a << true
+                              << "not sent: no public address came from the address sources\n"
+                              << 1;
+  QTest::newRow("no script") << none << a << "good " + a << false
+                             << "not sent: there is no update line yet (" +
+                                    profile_.agent_script_path() + "); update once from Quorbit\n"
+                             << 1;
+}
+
+void AgentRunnerTest::exit_status_tells_a_failed_run() {
+  QFETCH(WindowUpdate, window);
+  QFETCH(QByteArray, address);
+  QFETCH(QByteArray, reply);
+  QFETCH(bool, script);
+  QFETCH(QString, printed);
+  QFETCH(int, status);
+  if (window.happened)
+    QVERIFY(record_update(profile_, QDateTime::fromSecsSinceEpoch(kStart),
+                          QString::fromLatin1(window.address), QString::fromLatin1(window.reply),
+                          window.verdict, window.provider));
+  if (!script) QVERIFY(QFile::remove(profile_.agent_script_path()));
+  provider_->set_address(address.isEmpty() ? QByteArray() : address + '\n');
+  provider_->responder =
+      [reply](const LocalProvider::Request&) -> std::optional<LocalProvider::Response> {
+    if (reply.isEmpty()) return std::nullopt;
+    return LocalProvider::Response{200, reply};
+  };
+
+  QCOMPARE(run_agent(kStart), printed);
+  QCOMPARE(exit_code_, status);
+}
 
 void AgentRunnerTest::two_runners_at_once_send_one_request() {
-  QFETCH(HostProfile::Os, os);
-  const HostProfile profile = prepared(os);
+  const HostProfile& profile = profile_;
   // The provider keeps the first request waiting, so the two runs overlap for sure.
   provider_->responder = [](const LocalProvider::Request&) {
     return std::optional<LocalProvider::Response>();
   };
 
-  const auto first = start_agent(profile, kStart);
-  const auto second = start_agent(profile, kStart);
+  const auto first = start_agent(kStart);
+  const auto second = start_agent(kStart);
   QTRY_VERIFY_WITH_TIMEOUT(updates().size() == 1 && (ended(first) || ended(second)), 15000);
   QVERIFY(provider_->answer_held({200, "good 203.0.113.7"}));
   QTRY_VERIFY_WITH_TIMEOUT(ended(first) && ended(second), 15000);
@@ -530,18 +582,15 @@ void AgentRunnerTest::two_runners_at_once_send_one_request() {
   QCOMPARE(updates(), QStringList{kRequest});
 }
 
-void AgentRunnerTest::window_update_during_a_run_is_kept_data() { add_lock_tool_rows(); }
-
 // The window sends a new line while the agent waits for the provider's answer to the old
 // one; the provider refuses the new line. The agent's late success for the old line must
 // not overwrite that refusal, or the refused line would be sent again.
 void AgentRunnerTest::window_update_during_a_run_is_kept() {
-  QFETCH(HostProfile::Os, os);
-  const HostProfile profile = prepared(os);
+  const HostProfile& profile = profile_;
   provider_->responder = [](const LocalProvider::Request&) {
     return std::optional<LocalProvider::Response>();
   };
-  const auto agent = start_agent(profile, kStart);
+  const auto agent = start_agent(kStart);
   QTRY_COMPARE_WITH_TIMEOUT(updates().size(), 1, 15000);
 
   write_agent_script(profile, QString::fromLatin1(kNewScript));
@@ -567,7 +616,7 @@ void AgentRunnerTest::window_update_during_a_run_is_kept() {
   provider_->responder = nullptr;
   provider_->reply = "good 203.0.113.7";
   provider_->requests.clear();
-  const auto next = start_agent(profile, kStart + 60);
+  const auto next = start_agent(kStart + 60);
   QTRY_VERIFY_WITH_TIMEOUT(ended(next), 15000);
   QCOMPARE(QString::fromUtf8(next->readAllStandardOutput()),
            "not sent: the provider refused the update (reply \"badauth\"); update again from "
@@ -575,16 +624,13 @@ void AgentRunnerTest::window_update_during_a_run_is_kept() {
   QCOMPARE(updates(), QStringList());
 }
 
-void AgentRunnerTest::run_sends_the_line_it_fingerprinted_data() { add_lock_tool_rows(); }
-
 // A new line written between the runner's look at the line and the request is not sent by
 // that run, and the run's record names the line it did send: the next run sends the new one.
 void AgentRunnerTest::run_sends_the_line_it_fingerprinted() {
-  QFETCH(HostProfile::Os, os);
-  const HostProfile profile = prepared(os);
+  const HostProfile& profile = profile_;
   provider_->reply = "good 203.0.113.7";
   provider_->hold_address = true;
-  const auto agent = start_agent(profile, kStart);
+  const auto agent = start_agent(kStart);
   QTRY_VERIFY_WITH_TIMEOUT(!provider_->requests.isEmpty(), 15000);
 
   write_agent_script(profile, QString::fromLatin1(kNewScript));
@@ -598,22 +644,19 @@ void AgentRunnerTest::run_sends_the_line_it_fingerprinted() {
   QVERIFY(test_env::read_file(profile.agent_state_path()).contains("\nscript=4150264910 142\n"));
 
   provider_->requests.clear();
-  const auto next = start_agent(profile, kStart + 60);
+  const auto next = start_agent(kStart + 60);
   QTRY_VERIFY_WITH_TIMEOUT(ended(next), 15000);
   QCOMPARE(updates(), QStringList{kNewRequest});
 }
 
-void AgentRunnerTest::runner_waits_for_the_window_data() { add_lock_tool_rows(); }
-
 void AgentRunnerTest::runner_waits_for_the_window() {
-  QFETCH(HostProfile::Os, os);
-  const HostProfile profile = prepared(os);
+  const HostProfile& profile = profile_;
   provider_->reply = "good 203.0.113.7";
   std::unique_ptr<QProcess> agent;
   {
     const StateLock window(profile);
     QVERIFY(window.held());
-    agent = start_agent(profile, kStart);
+    agent = start_agent(kStart);
     QTest::qWait(1500);
     QVERIFY(!ended(agent));
     QCOMPARE(provider_->requests.size(), 0);
@@ -696,9 +739,9 @@ void AgentRunnerTest::unusable_script_sends_nothing() {
            qPrintable(text));
 }
 
-// The window's reply table and the generated runner's judge, over the same replies: the
-// runner's verdict comes from real bash running the runner's own functions, under a UTF-8
-// locale as a service manager may give it.
+// The window's reply table and the agent, over the same replies: the agent's verdict comes
+// from a real run whose update line got the reply, so the way the reply reaches the table
+// (cut, control characters blanked, trimmed) is part of it.
 void AgentRunnerTest::window_and_runner_judge_alike_data() {
   QTest::addColumn<QString>("provider");
   QTest::addColumn<QByteArray>("reply");
@@ -795,24 +838,21 @@ void AgentRunnerTest::window_and_runner_judge_alike() {
   QCOMPARE(window_verdict, verdict);
   QCOMPARE(window.word, word);
 
-  // The runner's functions, without its run.
-  const QString text = QString::fromUtf8(test_env::read_file(profile_.agent_runner_path()));
-  const qsizetype run = text.indexOf("\n# The run.\n");
-  QVERIFY(run > 0);
-  QVERIFY(test_env::write_file(
-      work_.path() + "/judge.bash",
-      (text.left(run) + "\nreply=$(cut_reply <\"$2\"); trim_blanks; judge \"$1\" \"$reply\"; "
-                        "printf '%s|%s' \"$verdict\" \"$word\"\n")
-          .toUtf8()));
-  QVERIFY(test_env::write_file(work_.path() + "/reply", reply));
-  QProcess bash;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("LC_ALL", "C.UTF-8");
-  environment.insert("LANG", "C.UTF-8");
-  bash.setProcessEnvironment(environment);
-  bash.start("/bin/bash", {work_.path() + "/judge.bash", provider, work_.path() + "/reply"});
-  QVERIFY(bash.waitForFinished(10000));
-  QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()), verdict + '|' + word);
+  // The agent's verdict, as it records it: the reply came back to the test's update line,
+  // under a UTF-8 locale as a service manager may give it, the record naming the provider.
+  QVERIFY(record_update(profile_, QDateTime::fromSecsSinceEpoch(kStart - kDay), "198.51.100.23",
+                        "good", Verdict::Success, provider));
+  provider_->responder = [reply](const LocalProvider::Request&) {
+    return std::optional<LocalProvider::Response>({200, reply});
+  };
+  run_agent(kStart);
+  QCOMPARE(updates(), QStringList{kRequest});
+  const std::optional<AgentState> state = read_agent_state(profile_);
+  QVERIFY(state);
+  QString agent_verdict;
+  for (const auto& [value, spelled] : words)
+    if (value == state->verdict) agent_verdict = spelled;
+  QCOMPARE(agent_verdict, verdict);
 }
 
 void AgentRunnerTest::cloudflare_replies_decide_data() {
@@ -885,20 +925,80 @@ void AgentRunnerTest::flood_is_judged_in_moments() {
   QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
-// After an upgrade the runner an older version wrote is replaced, once there is a script.
-void AgentRunnerTest::stale_runner_is_replaced() {
+// An install as the version before the agent executable left it: its unit runs the bash
+// runner it generated beside the script. The app's start points the unit at this build's
+// agent and removes the runner; the service manager's next start runs the agent, which
+// sends.
+void AgentRunnerTest::round_three_install_is_upgraded() {
+  const QString unit =
+      profile_.agent_folder(profile_.environment().home) + "de.velmora.quorbit.service";
   const QString runner = profile_.agent_runner_path();
-  const QByteArray stale = "echo 'sent by an old runner'\n";
-  QVERIFY(test_env::write_file(runner, stale));
-  QVERIFY(QFile::remove(profile_.agent_script_path()));
-  QVERIFY(refresh_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR)));
-  QCOMPARE(test_env::read_file(runner), stale);
+  QCOMPARE(runner, profile_.environment().home + "/.local/state/quorbit/quorbit-runner");
+  // The unit and the runner's opening lines, byte for byte as that version wrote them.
+  const QByteArray old_unit =
+      "[Unit]\n"
+      "Description=Quorbit dynamic-DNS update\n"
+      "# An update needs the network; at boot the first run waits for it instead of failing.\n"
+      "Wants=network-online.target\n"
+      "After=network-online.target\n"
+      "\n"
+      "[Service]\n"
+      "Type=oneshot\n"
+      "# The runner decides whether the provider needs the update line and logs one line per "
+      "run.\n"
+      "# Through bash, so it needs no execute bit. The app writes the runner's absolute path "
+      "in\n"
+      "# when it installs the unit; the path below is only the default place.\n"
+      "ExecStart=/bin/bash \"" +
+      QFile::encodeName(runner) +
+      "\"\n"
+      "SyslogIdentifier=quorbit\n"
+      "# Both requests carry their own time limits; this stops an older line without them from\n"
+      "# keeping the timer from ever firing again.\n"
+      "TimeoutStartSec=5min\n";
+  QVERIFY(test_env::write_file(unit, old_unit));
+  QVERIFY(test_env::write_file(
+      runner,
+      "#!/bin/bash\n\n# SPDX-FileCopyrightText: 2026 Velmora\n#\n# SPDX-License-Identifier: "
+      "GPL-3.0-or-later\n\n# Quorbit's background agent.\numask 077\n"
+      "echo 'sent by the old runner'\n"));
+  QVERIFY(QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString log = work_.path() + "/stub.log";
+  EnvironmentChange stub_log("QUORBIT_STUB_LOG", QFile::encodeName(log));
+  EnvironmentChange stub_state("QUORBIT_STUB_STATE", QFile::encodeName(work_.path() + "/timers"));
+  EnvironmentChange journal("QUORBIT_STUB_JOURNAL", QFile::encodeName(work_.path() + "/journal"));
+  const auto tidy = qScopeGuard([&] {
+    QFile::remove(unit);
+    QFile::remove(log);
+  });
 
-  QVERIFY(test_env::write_file(profile_.agent_script_path(), kScript));
-  QVERIFY(refresh_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR)));
-  QCOMPARE(test_env::mode_of(runner), 0700);
+  CapturingRunner runner_for_app;
+  QVERIFY(QCoro::waitFor(
+      refresh_agent_unit(runner_for_app, profile_, QStringLiteral(QUORBIT_BUILD_DIR))));
+
+  const QByteArray written = test_env::read_file(unit);
+  QVERIFY2(written.contains("\nExecStart=\"" QUORBIT_BUILD_DIR "/bin/quorbit-agent\"\n"),
+           written.constData());
+  QVERIFY(!written.contains("quorbit-runner"));
+  QCOMPARE(test_env::mode_of(unit), 0644);
+  QVERIFY(!QFile::exists(runner));
+  QCOMPARE(test_env::read_file(log), QByteArray("systemctl\t--user\tdaemon-reload\n"));
+
+  // Started the way systemd starts it (the stand-in runs the unit's ExecStart line); a
+  // second start finds everything current and changes nothing.
+  QVERIFY(QCoro::waitFor(
+      refresh_agent_unit(runner_for_app, profile_, QStringLiteral(QUORBIT_BUILD_DIR))));
+  QCOMPARE(test_env::read_file(unit), written);
+  QCOMPARE(test_env::read_file(log), QByteArray("systemctl\t--user\tdaemon-reload\n"));
   provider_->reply = "good 203.0.113.7";
-  QCOMPARE(run_agent(kStart), sent_line(kAddress, "good 203.0.113.7", "success"));
+  QProcess systemctl;
+  systemctl.start("systemctl", {"--user", "start", "de.velmora.quorbit.service"});
+  QTRY_VERIFY_WITH_TIMEOUT(systemctl.state() == QProcess::NotRunning, 30000);
+  QCOMPARE(systemctl.exitCode(), 0);
+  QCOMPARE(test_env::read_file(work_.path() + "/journal"),
+           QByteArray("sent for 203.0.113.7: the provider replied \"good 203.0.113.7\" "
+                      "(success)\n"));
+  QCOMPARE(updates(), QStringList{kRequest});
 }
 
 namespace {
@@ -925,13 +1025,9 @@ const QByteArray kDefaultRoute =
 
 bool AgentRunnerTest::stage_ipv6_machine() {
   const QString folder = work_.path();
-  QByteArray runner = test_env::read_file(profile_.agent_runner_path());
-  if (!runner.contains("stable_ipv6 /proc/net/ipv6_route")) return false;
-  runner.replace("/proc/net/ipv6_route", QFile::encodeName(folder + "/ipv6_route"));
   return test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n") &&
          QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner) &&
-         test_env::write_file(folder + "/ipv6_route", kDefaultRoute) &&
-         test_env::write_file(profile_.agent_runner_path(), runner);
+         test_env::write_file(folder + "/ipv6_route", kDefaultRoute);
 }
 
 // The runner with both records: the IPv4 address from the address service, the stable
@@ -942,8 +1038,8 @@ void AgentRunnerTest::keeps_both_records() {
     QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
   const QString folder = work_.path();
   QVERIFY(stage_ipv6_machine());
-  const auto reinstall = qScopeGuard(
-      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const auto unstage =
+      qScopeGuard([&] { QVERIFY(test_env::write_file(work_.path() + "/ipv6_route", "")); });
   const std::optional<QString> line =
       update_command("NoIp", "home.example", "alice", "s3cret", "", AddressFamily::Both);
   QVERIFY(line);
@@ -1067,8 +1163,8 @@ void AgentRunnerTest::each_record_is_judged_alone() {
   const QString folder = work_.path();
   QVERIFY(stage_ipv6_machine());
   QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(kStable)));
-  const auto reinstall = qScopeGuard(
-      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const auto unstage =
+      qScopeGuard([&] { QVERIFY(test_env::write_file(work_.path() + "/ipv6_route", "")); });
   const std::optional<QString> line =
       update_command("Hurricane Electric", "home.example", "", "s3cret", "", AddressFamily::Both);
   QVERIFY(line);
@@ -1124,8 +1220,8 @@ void AgentRunnerTest::ipv6_alone_needs_no_ipv4_address() {
   const QString folder = work_.path();
   QVERIFY(stage_ipv6_machine());
   QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(kStable)));
-  const auto reinstall = qScopeGuard(
-      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const auto unstage =
+      qScopeGuard([&] { QVERIFY(test_env::write_file(work_.path() + "/ipv6_route", "")); });
   const std::optional<QString> line =
       update_command("DuckDNS", "home", "", "t0k", "", AddressFamily::IPv6);
   QVERIFY(line);
@@ -1214,8 +1310,8 @@ void AgentRunnerTest::cloudflare_keeps_the_chosen_records() {
   const QString folder = work_.path();
   QVERIFY(stage_ipv6_machine());
   QVERIFY(test_env::write_file(folder + "/ip_output", ip_output(stable)));
-  const auto reinstall = qScopeGuard(
-      [&] { QVERIFY(write_agent_runner(profile_, QStringLiteral(QUORBIT_BUILD_DIR))); });
+  const auto unstage =
+      qScopeGuard([&] { QVERIFY(test_env::write_file(work_.path() + "/ipv6_route", "")); });
   const QString a_id =
       family == AddressFamily::Both ? QStringLiteral("372e67954025e0ba6aaa6d586b9e0b59") : "";
   QVERIFY(test_env::write_file(

@@ -131,19 +131,20 @@ void AgentWindowTests::init() {
 }
 
 // The agent as the service manager knows it: the timer active and, with the unit, a
-// service whose runner records a run as the real one does.
+// service whose program records a run as the real agent does.
 void AgentWindowTests::install_agent(bool with_unit) {
   QVERIFY(test_env::write_file(test_env::home() + "/stub-state", "[Timer]\n"));
   if (!with_unit) return;
+  const QString agent = test_env::home() + "/stub-agent";
   QVERIFY(
       test_env::write_file(profile_.agent_folder(test_env::home()) + "de.velmora.quorbit.service",
-                           "[Service]\nType=oneshot\nExecStart=/bin/bash \"" +
-                               profile_.agent_runner_path().toUtf8() + "\"\n"));
-  QVERIFY(test_env::write_file(profile_.agent_runner_path(),
-                               "printf '%s' '" + kSkippedRecord + "' >'" +
-                                   profile_.agent_state_path().toUtf8() +
-                                   "'\n"
-                                   "echo 'not sent: the provider already holds 198.51.100.23'\n"));
+                           "[Service]\nType=oneshot\nExecStart=\"" + agent.toUtf8() + "\"\n"));
+  QVERIFY(test_env::write_file(agent, "#!/bin/bash\nprintf '%s' '" + kSkippedRecord + "' >'" +
+                                          profile_.agent_state_path().toUtf8() +
+                                          "'\n"
+                                          "echo 'not sent: the provider already holds "
+                                          "198.51.100.23'\n"));
+  QVERIFY(QFile::setPermissions(agent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void AgentWindowTests::history_window_reads_out_every_event() {

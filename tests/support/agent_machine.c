@@ -1,0 +1,103 @@
+// SPDX-FileCopyrightText: 2026 Velmora
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Preloaded into the agent executable under test, as stub tools stand in for the system's
+// programs: the clock and the IPv6 route table are the test's.
+//   QUORBIT_STUB_NOW          seconds since the epoch that the agent's wall clock shows;
+//                             taken out of the environment at load, so the programs the
+//                             agent starts (curl among them, checking certificates) keep
+//                             the real clock
+//   QUORBIT_STUB_ROUTE_TABLE  a file read in place of /proc/net/ipv6_route, by the agent
+//                             and by every program it starts
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/time.h>
+#include <time.h>
+
+static long long stub_now = -1;
+
+__attribute__((constructor)) static void take_stub_clock(void) {
+  const char* now = getenv("QUORBIT_STUB_NOW");
+  if (!now) return;
+  stub_now = atoll(now);
+  unsetenv("QUORBIT_STUB_NOW");
+}
+
+static const char* redirected(const char* path) {
+  const char* table = getenv("QUORBIT_STUB_ROUTE_TABLE");
+  if (table && path && strcmp(path, "/proc/net/ipv6_route") == 0) return table;
+  return path;
+}
+
+int clock_gettime(clockid_t clock, struct timespec* value) {
+  static int (*real)(clockid_t, struct timespec*);
+  if (!real) real = (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "clock_gettime");
+  const int result = real(clock, value);
+  if (result == 0 && stub_now >= 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+    value->tv_sec = (time_t)stub_now;
+    value->tv_nsec = 0;
+  }
+  return result;
+}
+
+int gettimeofday(struct timeval* restrict value, void* restrict zone) {
+  static int (*real)(struct timeval*, void*);
+  if (!real) real = (int (*)(struct timeval*, void*))dlsym(RTLD_NEXT, "gettimeofday");
+  const int result = real(value, zone);
+  if (result == 0 && stub_now >= 0 && value) {
+    value->tv_sec = (time_t)stub_now;
+    value->tv_usec = 0;
+  }
+  return result;
+}
+
+time_t time(time_t* value) {
+  static time_t (*real)(time_t*);
+  if (!real) real = (time_t (*)(time_t*))dlsym(RTLD_NEXT, "time");
+  const time_t result = stub_now >= 0 ? (time_t)stub_now : real(NULL);
+  if (value) *value = result;
+  return result;
+}
+
+#define OPEN_WITH_MODE(name)                                                   \
+  int name(const char* path, int flags, ...) {                                 \
+    static int (*real)(const char*, int, ...);                                 \
+    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, #name); \
+    va_list arguments;                                                         \
+    va_start(arguments, flags);                                                \
+    const int mode = va_arg(arguments, int);                                   \
+    va_end(arguments);                                                         \
+    return real(redirected(path), flags, mode);                                \
+  }
+OPEN_WITH_MODE(open)
+OPEN_WITH_MODE(open64)
+
+#define OPENAT_WITH_MODE(name)                                                      \
+  int name(int folder, const char* path, int flags, ...) {                          \
+    static int (*real)(int, const char*, int, ...);                                 \
+    if (!real) real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, #name); \
+    va_list arguments;                                                              \
+    va_start(arguments, flags);                                                     \
+    const int mode = va_arg(arguments, int);                                        \
+    va_end(arguments);                                                              \
+    return real(folder, redirected(path), flags, mode);                             \
+  }
+OPENAT_WITH_MODE(openat)
+OPENAT_WITH_MODE(openat64)
+
+FILE* fopen(const char* restrict path, const char* restrict mode) {
+  static FILE* (*real)(const char*, const char*);
+  if (!real) real = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen");
+  return real(redirected(path), mode);
+}
+
+FILE* fopen64(const char* restrict path, const char* restrict mode) {
+  static FILE* (*real)(const char*, const char*);
+  if (!real) real = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen64");
+  return real(redirected(path), mode);
+}
