@@ -44,9 +44,19 @@ const QByteArray kScript =
 
 struct Cost {
   double milliseconds = 0;
-  long peak_kib = 0;
+  long peak_kib = 0;      // the largest process of the run: itself or a program it ran
+  long own_peak_kib = 0;  // the run's own process, as last seen before it ended
   QByteArray printed;
 };
+
+// VmHWM of a running process, in KiB; 0 once it is gone.
+long high_water_mark(pid_t process) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(process));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
 
 // Runs the program to its end on a thread of its own while the event loop serves the local
 // provider; wait4 gives the peak of the program and of every process it waited for.
@@ -89,7 +99,10 @@ Cost measure(const QStringList& command, const QByteArray& preload) {
     cost.peak_kib = usage.ru_maxrss;
     done = true;
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!done) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    cost.own_peak_kib = std::max(cost.own_peak_kib, high_water_mark(child));
+  }
   waiter.join();
   ::close(pipe_ends[0]);
   return cost;
@@ -124,7 +137,7 @@ int main(int argc, char* argv[]) {
   }
 
   QList<double> agent_times, runner_times;
-  long agent_peak = 0, runner_peak = 0;
+  long agent_peak = 0, runner_peak = 0, agent_own = 0, runner_own = 0;
   for (int run = 0; run < runs; ++run) {
     // The provider accepted the address a minute ago, so every run skips.
     if (!record_update(profile, QDateTime::currentDateTime().addSecs(-60), "203.0.113.7",
@@ -137,6 +150,7 @@ int main(int argc, char* argv[]) {
     }
     agent_times << agent.milliseconds;
     agent_peak = std::max(agent_peak, agent.peak_kib);
+    agent_own = std::max(agent_own, agent.own_peak_kib);
     if (runner.isEmpty()) continue;
     if (!record_update(profile, QDateTime::currentDateTime().addSecs(-60), "203.0.113.7",
                        "good 203.0.113.7", ReplyJudgement::Verdict::Success, "Dyn"))
@@ -148,16 +162,19 @@ int main(int argc, char* argv[]) {
     }
     runner_times << bash.milliseconds;
     runner_peak = std::max(runner_peak, bash.peak_kib);
+    runner_own = std::max(runner_own, bash.own_peak_kib);
   }
-  std::printf("agent executable: median %.1f ms (min %.1f, max %.1f), peak %.1f MiB\n",
-              median(agent_times), *std::min_element(agent_times.begin(), agent_times.end()),
-              *std::max_element(agent_times.begin(), agent_times.end()), agent_peak / 1024.0);
+  std::printf(
+      "agent executable: median %.1f ms (min %.1f, max %.1f), peak %.1f MiB (its own %.1f MiB)\n",
+      median(agent_times), *std::min_element(agent_times.begin(), agent_times.end()),
+      *std::max_element(agent_times.begin(), agent_times.end()), agent_peak / 1024.0,
+      agent_own / 1024.0);
   if (!runner_times.isEmpty())
     std::printf(
-        "bash runner:      median %.1f ms (min %.1f, max %.1f), peak %.1f MiB\n"
-        "ratio of medians: %.2f\n",
+        "bash runner:      median %.1f ms (min %.1f, max %.1f), peak %.1f MiB (its own %.1f "
+        "MiB)\nratio of medians: %.2f\n",
         median(runner_times), *std::min_element(runner_times.begin(), runner_times.end()),
         *std::max_element(runner_times.begin(), runner_times.end()), runner_peak / 1024.0,
-        median(agent_times) / median(runner_times));
+        runner_own / 1024.0, median(agent_times) / median(runner_times));
   return 0;
 }

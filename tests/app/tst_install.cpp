@@ -89,14 +89,18 @@ void InstallTest::initTestCase() {
 }
 
 void InstallTest::layout() {
-  const QFileInfo executable(root_ + "/bin/quorbit");
-  QVERIFY(executable.isFile());
-  QVERIFY(executable.isExecutable());
+  // The app and, beside it, the agent its unit names.
+  for (const QString& name : {"/bin/quorbit", "/bin/quorbit-agent"}) {
+    const QFileInfo executable(root_ + name);
+    QVERIFY2(executable.isFile(), qPrintable(name));
+    QVERIFY2(executable.isExecutable(), qPrintable(name));
+  }
   for (const QString& file :
        {"/share/applications/" + kId + ".desktop", "/share/metainfo/" + kId + ".metainfo.xml",
         "/share/icons/hicolor/scalable/apps/" + kId + ".svg",
         "/share/icons/hicolor/256x256/apps/" + kId + ".png",
-        QStringLiteral("/share/man/man1/quorbit.1.gz")})
+        QStringLiteral("/share/man/man1/quorbit.1.gz"),
+        QStringLiteral("/share/man/man1/quorbit-agent.1.gz")})
     QVERIFY2(QFileInfo(root_ + file).isFile(), qPrintable(file));
 }
 
