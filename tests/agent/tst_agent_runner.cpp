@@ -392,6 +392,29 @@ void AgentRunnerTest::address_sources_decide_data() {
   QTest::newRow("one source alone answers: it is used")
       << QList<QByteArray>{"fail", "", "fail", "fail", a, "fail"} << false
       << sent_line(a, "good " + a, "success") << kRequest;
+  // Hostile answers: a NUL byte that bash would drop, an address followed by a page past
+  // the first kilobyte, bytes that are not UTF-8 beside the answers that count.
+  QTest::newRow("an answer holding a NUL byte is no address")
+      << QList<QByteArray>{QByteArray("198.51.100.23\0", 14),
+                           "fail",
+                           QByteArray("198.51.100.23\0", 14),
+                           "fail",
+                           "fail",
+                           "fail"}
+      << false << "not sent: no public address came from the address sources\n"
+      << "";
+  QTest::newRow("an address followed by 2,000 line feeds and a page is no address")
+      << QList<QByteArray>{b + QByteArray(2000, '\n') + "<html></html>",
+                           "fail",
+                           b + QByteArray(2000, '\n') + "<html></html>",
+                           "fail",
+                           "fail",
+                           "fail"}
+      << false << "not sent: no public address came from the address sources\n"
+      << "";
+  QTest::newRow("bytes that are not UTF-8 hide no other answer")
+      << QList<QByteArray>{"\xff\xfe<\xe9>", a, a} << false << sent_line(a, "good " + a, "success")
+      << kRequest;
   QTest::newRow("CloudFlare: the trusted address goes into the PATCH")
       << QList<QByteArray>{a, a} << true << sent_line(a, "{\"success\":true} 200", "success")
       << patch.arg(QString(a));
