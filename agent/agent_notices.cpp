@@ -166,8 +166,8 @@ std::optional<AgentNotice> take_notice(const HostProfile& profile, const AgentSt
   if (failures != earlier) write_failures(profile, failures);
 
   const QList<HistoryEvent> history = read_history(profile);
-  const std::optional<Kind> last =
-      history.isEmpty() ? std::nullopt : std::optional<Kind>(history.last().kind);
+  // (Not an optional: GCC 12 takes an optional enum for one that may be read unset.)
+  const auto last_is = [&](Kind kind) { return !history.isEmpty() && history.last().kind == kind; };
   QString accepted;
   for (const HistoryEvent& event : history)
     if (is_accepted(event.kind)) accepted = event.address;
@@ -177,15 +177,15 @@ std::optional<AgentNotice> take_notice(const HostProfile& profile, const AgentSt
 
   switch (outcome) {
     case Outcome::Failed:
-      if (failures < kFailuresToTell || last == Kind::Failing) return std::nullopt;
+      if (failures < kFailuresToTell || last_is(Kind::Failing)) return std::nullopt;
       add(Kind::Failing, QString());
       return failing_notice();
     case Outcome::Refused:
-      if (last == Kind::Refused) return std::nullopt;
+      if (last_is(Kind::Refused)) return std::nullopt;
       add(Kind::Refused, QString());
       return refused_notice(run.reply);
     case Outcome::Waiting:
-      if (last == Kind::Waiting) return std::nullopt;
+      if (last_is(Kind::Waiting)) return std::nullopt;
       add(Kind::Waiting, QString());
       return waiting_notice(run.reply);
     case Outcome::Ok:
@@ -196,7 +196,7 @@ std::optional<AgentNotice> take_notice(const HostProfile& profile, const AgentSt
   } else if (shown != accepted) {
     add(Kind::Changed, accepted);
     return changed_notice(accepted, shown);
-  } else if (last && !is_accepted(*last)) {
+  } else if (!history.isEmpty() && !is_accepted(history.last().kind)) {
     // Working again with the address the provider already holds: worth a line, no more.
     add(Kind::Recovered, QString());
   }

@@ -30,9 +30,13 @@
 # Left out on purpose: -Wconversion and -Wsign-conversion (Qt's qsizetype against int in
 # every loop; thousands of casts that would hide the few real narrowings), -Wuseless-cast
 # (what is useless on one platform's qint64 is needed on another's), -Weffc++ (style).
+# The three C++ flags stay off C sources (the tests' preloaded stand-in is C), where the
+# compilers only warn that they do not apply.
 set(QUORBIT_WARNINGS
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wold-style-cast -Wcast-qual -Wformat=2 -Wimplicit-fallthrough)
+    -Wall -Wextra -Wpedantic -Wshadow -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+    $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
+    $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 # Warnings are errors, so a warning cannot land. A packager whose newer compiler knows new
 # warnings builds with -DQUORBIT_WERROR=OFF.
 option(QUORBIT_WERROR "Treat the compilers' warnings as errors" ON)

@@ -584,7 +584,6 @@ void AgentRunnerTest::exit_status_tells_a_failed_run() {
 }
 
 void AgentRunnerTest::two_runners_at_once_send_one_request() {
-  const HostProfile& profile = profile_;
   // The provider keeps the first request waiting, so the two runs overlap for sure.
   provider_->responder = [](const LocalProvider::Request&) {
     return std::optional<LocalProvider::Response>();

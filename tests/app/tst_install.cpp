@@ -90,10 +90,10 @@ void InstallTest::initTestCase() {
 
 void InstallTest::layout() {
   // The app and, beside it, the agent its unit names.
-  for (const QString& name : {"/bin/quorbit", "/bin/quorbit-agent"}) {
+  for (const char* name : {"/bin/quorbit", "/bin/quorbit-agent"}) {
     const QFileInfo executable(root_ + name);
-    QVERIFY2(executable.isFile(), qPrintable(name));
-    QVERIFY2(executable.isExecutable(), qPrintable(name));
+    QVERIFY2(executable.isFile(), name);
+    QVERIFY2(executable.isExecutable(), name);
   }
   for (const QString& file :
        {"/share/applications/" + kId + ".desktop", "/share/metainfo/" + kId + ".metainfo.xml",

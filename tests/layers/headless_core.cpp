@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   install_translations(QLocale(QLocale::German, QLocale::Germany));
   const HostProfile profile = HostProfile::current();
-  const bool notices = notifications_enabled(profile) && !notice_runner_values(profile).isEmpty();
+  const bool notices = notifications_enabled(profile);
   Defaults::standard().contains(QStringLiteral("Provider"));
 
   QFile maps(QStringLiteral("/proc/self/maps"));

@@ -21,6 +21,15 @@
 
 static long long stub_now = -1;
 
+// The next definition of `name` after this library's. POSIX hands it over as a void*,
+// and ISO C has no cast from an object pointer to a function pointer: the bytes are
+// copied, as POSIX's rationale for dlsym allows.
+#define NEXT(pointer, name)                        \
+  do {                                             \
+    void* const found = dlsym(RTLD_NEXT, name);    \
+    memcpy(&(pointer), &found, sizeof(pointer));   \
+  } while (0)
+
 __attribute__((constructor)) static void take_stub_clock(void) {
   const char* now = getenv("QUORBIT_STUB_NOW");
   if (!now) return;
@@ -36,7 +45,7 @@ static const char* redirected(const char* path) {
 
 int clock_gettime(clockid_t clock, struct timespec* value) {
   static int (*real)(clockid_t, struct timespec*);
-  if (!real) real = (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "clock_gettime");
+  if (!real) NEXT(real, "clock_gettime");
   const int result = real(clock, value);
   if (result == 0 && stub_now >= 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
     value->tv_sec = (time_t)stub_now;
@@ -47,9 +56,10 @@ int clock_gettime(clockid_t clock, struct timespec* value) {
 
 int gettimeofday(struct timeval* restrict value, void* restrict zone) {
   static int (*real)(struct timeval*, void*);
-  if (!real) real = (int (*)(struct timeval*, void*))dlsym(RTLD_NEXT, "gettimeofday");
+  if (!real) NEXT(real, "gettimeofday");
   const int result = real(value, zone);
-  if (result == 0 && stub_now >= 0 && value) {
+  // (glibc declares `value` never null.)
+  if (result == 0 && stub_now >= 0) {
     value->tv_sec = (time_t)stub_now;
     value->tv_usec = 0;
   }
@@ -58,7 +68,7 @@ int gettimeofday(struct timeval* restrict value, void* restrict zone) {
 
 time_t time(time_t* value) {
   static time_t (*real)(time_t*);
-  if (!real) real = (time_t (*)(time_t*))dlsym(RTLD_NEXT, "time");
+  if (!real) NEXT(real, "time");
   const time_t result = stub_now >= 0 ? (time_t)stub_now : real(NULL);
   if (value) *value = result;
   return result;
@@ -67,7 +77,7 @@ time_t time(time_t* value) {
 #define OPEN_WITH_MODE(name)                                                   \
   int name(const char* path, int flags, ...) {                                 \
     static int (*real)(const char*, int, ...);                                 \
-    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, #name); \
+    if (!real) NEXT(real, #name); \
     va_list arguments;                                                         \
     va_start(arguments, flags);                                                \
     const int mode = va_arg(arguments, int);                                   \
@@ -80,7 +90,7 @@ OPEN_WITH_MODE(open64)
 #define OPENAT_WITH_MODE(name)                                                      \
   int name(int folder, const char* path, int flags, ...) {                          \
     static int (*real)(int, const char*, int, ...);                                 \
-    if (!real) real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, #name); \
+    if (!real) NEXT(real, #name); \
     va_list arguments;                                                              \
     va_start(arguments, flags);                                                     \
     const int mode = va_arg(arguments, int);                                        \
@@ -92,12 +102,12 @@ OPENAT_WITH_MODE(openat64)
 
 FILE* fopen(const char* restrict path, const char* restrict mode) {
   static FILE* (*real)(const char*, const char*);
-  if (!real) real = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen");
+  if (!real) NEXT(real, "fopen");
   return real(redirected(path), mode);
 }
 
 FILE* fopen64(const char* restrict path, const char* restrict mode) {
   static FILE* (*real)(const char*, const char*);
-  if (!real) real = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen64");
+  if (!real) NEXT(real, "fopen64");
   return real(redirected(path), mode);
 }
