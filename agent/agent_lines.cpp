@@ -91,9 +91,13 @@ QString agent_exec_line(const HostProfile& profile, const QString& bundle_folder
   const QString agent = profile.agent_executable_in_bundle(bundle_folder);
   // systemd refuses an executable whose path holds a quote or a backslash ("Executable name
   // contains special characters", systemd's string_is_safe); an argument may hold anything.
-  // Such a path is handed to sh, which starts it as its $0.
+  // A "$" is read one way in the executable's word (never substituted: "the first argument
+  // ... must be a literal and absolute path name", systemd.service(5)) and another in an
+  // argument ("$$" for a literal "$"); as an argument it is written one way only. Such a
+  // path is handed to sh, which starts it as its $0.
   const bool unsafe = std::any_of(agent.begin(), agent.end(), [](QChar c) {
-    return c == '"' || c == '\'' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    return c == '"' || c == '\'' || c == '\\' || c == '$' || c.unicode() < 0x20 ||
+           c.unicode() == 0x7f;
   });
   if (unsafe)
     return "ExecStart=/bin/sh -c " + systemd_quoted("exec \"$0\"") + ' ' + systemd_quoted(agent);

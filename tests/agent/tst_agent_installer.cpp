@@ -550,8 +550,8 @@ void AgentInstallerTest::shipped_plist_has_the_keys_relied_on() {
 void AgentInstallerTest::systemd_quoting_data() {
   QTest::addColumn<QString>("argument");
   QTest::addColumn<QString>("quoted");
-  QTest::newRow("plain") << "/home/me/.local/state/quorbit/quorbit-runner"
-                         << "\"/home/me/.local/state/quorbit/quorbit-runner\"";
+  QTest::newRow("plain") << "/home/me/Quorbit/bin/quorbit-agent"
+                         << "\"/home/me/Quorbit/bin/quorbit-agent\"";
   QTest::newRow("blanks, percent, letters outside ASCII")
       << QStringLiteral("/home/Zoë Smith 100%") << QStringLiteral("\"/home/Zoë Smith 100%%\"");
   QTest::newRow("specifier") << "/home/%h"
@@ -581,6 +581,9 @@ void AgentInstallerTest::installed_unit_runs_the_agent_data() {
   // something to systemd's unit parser.
   QTest::newRow("every minute, odd folder names")
       << QStringLiteral("Zoë \"Q\" O'Neil 100%h ü \\ x") << "1";
+  // systemd never expands a variable in the executable's own word, and "$$" there would
+  // stay two dollar signs.
+  QTest::newRow("a dollar sign alone") << QStringLiteral("Quorbit $HOME $$") << "5";
 }
 
 void AgentInstallerTest::installed_unit_runs_the_agent() {
@@ -640,8 +643,8 @@ void AgentInstallerTest::installed_unit_runs_the_agent() {
   for (QString& argument : arguments) argument.replace(QStringLiteral("$$"), QStringLiteral("$"));
   const QString executable =
       machine.folder.path() + "/" + name + "/" + name + " Quorbit/bin/quorbit-agent";
-  // A path with quotes or a backslash, which systemd takes as no executable's, goes through
-  // sh.
+  // A path with quotes, a backslash or a dollar sign, which systemd takes as no
+  // executable's or would read otherwise, goes through sh.
   QCOMPARE(arguments, name == "plain" ? QStringList({executable})
                                       : QStringList({"/bin/sh", "-c", "exec \"$0\"", executable}));
 

@@ -2,10 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The runner's path in the service unit, read back as systemd reads its ExecStart= line.
-// The input is the state folder (XDG_STATE_HOME) the runner lies in. Checked twice: the
-// quoted argument alone, and the whole way the install takes it: the sed line that writes
-// it into the unit, read as bash and then as GNU sed read it, then as systemd does.
+// The agent executable's path in the service unit, read back as systemd reads its
+// ExecStart= line. The input is the folder the app is installed in, the agent executable
+// below it. Checked twice: the quoted argument alone, and the whole way the install takes
+// it: the sed line that writes it into the unit, read as bash and then as GNU sed read it,
+// then as systemd does, and for a path systemd takes as no executable's, as sh then runs it.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -55,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The install's own way into the unit file.
   HostProfile::Environment environment;
   environment.home = QStringLiteral("/home/fuzz");
-  environment.xdg_state_home = text;
   const HostProfile profile = HostProfile::for_os(HostProfile::Os::Linux, environment);
-  const QStringList lines =
-      agent_install_lines(profile, QStringLiteral("/opt/quorbit"), environment.home, 3600);
+  const QString bundle = text;
+  const QByteArray agent = (bundle + QStringLiteral("/bin/quorbit-agent")).toUtf8();
+  const QStringList lines = agent_install_lines(profile, bundle, environment.home, 3600);
   const auto sed = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
     return line.startsWith(QLatin1String("sed -i 's|^ExecStart="));
   });
@@ -79,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(unit_line->startsWith(QLatin1String("ExecStart=")));
   const std::optional<QList<QByteArray>> arguments = read_systemd_exec(unit_line->mid(10).toUtf8());
   FUZZ_CHECK(arguments.has_value());
-  FUZZ_CHECK((*arguments == QList<QByteArray>{"/bin/bash", profile.agent_runner_path().toUtf8()}));
+  // The path itself, or, where systemd would refuse it as an executable's name, sh given
+  // it as its $0 to start ("exec \"$0\"" runs exactly that word).
+  FUZZ_CHECK((*arguments == QList<QByteArray>{agent} ||
+              *arguments == QList<QByteArray>{"/bin/sh", "-c", "exec \"$0\"", agent}));
+  // systemd takes the first word as the executable only when it holds none of these.
+  const QByteArray& executable = arguments->first();
+  FUZZ_CHECK(!executable.contains('"') && !executable.contains('\'') && !executable.contains('\\'));
+  for (const char c : executable) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
   return 0;
 }

@@ -20,12 +20,8 @@ if ! command -v shellcheck >/dev/null; then
 fi
 
 files=()
-# The agent runner's template holds @PLACEHOLDERS@ where bash would need words; what the
-# app writes from it is checked whole by the shellcheck_tests suite.
-template=Resources/agent/quorbit-runner.in
 is_shell() {
   local first=
-  [[ $1 == "$template" ]] && return 1
   [[ $1 == *.sh ]] && return 0
   IFS= read -r first <"$1" 2>/dev/null || true
   [[ $first =~ ^'#!'[[:space:]]*[^[:space:]]*/(env[[:space:]]+)?(sh|bash|dash)([[:space:]]|$) ]]

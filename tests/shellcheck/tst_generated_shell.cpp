@@ -2,16 +2,17 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// ShellCheck on the bash the app writes: the agent runner as the install writes it, every
-// update line of the agent script (each provider and address family, CloudFlare's too),
-// and every command line the window and the agent hand to bash, with ordinary form values
-// and with each hostile one. Each text must come out clean at every severity; a warning
-// meant to be there is switched off where the text is built, with its reason beside it.
+// ShellCheck on the bash the app writes: every update line of the agent script (each
+// provider and address family, CloudFlare's too), and every command line the window and the
+// agent hand to bash, with ordinary form values and with each hostile one. Each text must come out
+// clean at every severity; a warning meant to be there is switched off where the text is built,
+// with its reason beside it.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "agent/agent_installer.h"
 #include "agent/agent_lines.h"
@@ -20,7 +21,6 @@
 #include "exec/command_runner.h"
 #include "hostile_values.h"
 #include "platform/host_profile.h"
-#include "platform/localized.h"
 #include "probe/address_sources.h"
 #include "probe/ipv6_confirmation.h"
 #include "probe/status_probes.h"
@@ -79,12 +79,6 @@ QList<int> allowed_for(const QString& typed) {
 
 QString os_name(Os os) { return os == Os::MacOS ? "macOS" : "Linux"; }
 
-// The runner's template as the build lays it out beside the app.
-QString runner_template() {
-  QFile file(profile_for(Os::Linux, "/home/ada").agent_runner_template(QUORBIT_BUILD_DIR));
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The argument list osascript gets from the privileged move line, read back through bash
 // and the stub osascript: NUL after each argument.
 QStringList osascript_arguments(const QString& line) {
@@ -129,11 +123,6 @@ class GeneratedShellTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
-  void cleanup();
-
-  void agent_runner_data();
-  void agent_runner() { check(); }
   void agent_script_data();
   void agent_script() { check(); }
   void window_lines_data();
@@ -156,12 +145,6 @@ class GeneratedShellTest : public QObject {
   ShellCheckBatch batch_;
 };
 
-void GeneratedShellTest::initTestCase() {
-  QVERIFY2(!runner_template().isEmpty(), "the build laid out no runner template");
-}
-
-void GeneratedShellTest::cleanup() { remove_translations(); }
-
 void GeneratedShellTest::row(const QString& name, const QByteArray& text,
                              const QList<int>& allowed) {
   batch_.add(text);
@@ -182,26 +165,9 @@ void GeneratedShellTest::check() {
   QVERIFY2(findings == 0, qPrintable(QString::number(findings) + " findings (above)"));
 }
 
-// The runner as the install writes it, on both systems, in both languages: the paths,
-// reply table, address program, notices and the system's notification call filled in.
-void GeneratedShellTest::agent_runner_data() {
-  QTest::addColumn<QByteArray>("text");
-  QTest::addColumn<QList<int>>("allowed");
-  const QString template_text = runner_template();
-  for (const Os os : {Os::Linux, Os::MacOS}) {
-    for (const auto& [home_name, home] : homes())
-      row(os_name(os) + ", " + home_name,
-          agent_runner_text(profile_for(os, home), template_text).toUtf8(), allowed_for(home));
-    QVERIFY(install_translations(QLocale(QLocale::German, QLocale::Germany)));
-    row(os_name(os) + ", German",
-        agent_runner_text(profile_for(os, "/home/ada"), template_text).toUtf8());
-    remove_translations();
-  }
-}
-
 // The agent script as the update writes it: the line of each provider for each address
 // family it serves, with ordinary values and with each hostile value in each field. The
-// runner runs the file with /bin/bash.
+// agent runs the file with /bin/bash.
 void GeneratedShellTest::agent_script_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<QList<int>>("allowed");
@@ -350,7 +316,7 @@ void GeneratedShellTest::window_lines_data() {
 }
 
 // Installing, removing, finding and starting the agent, on both systems: the copies, the
-// interval edit (sed or PlistBuddy), the runner's path written into the unit or the plist,
+// interval edit (sed or PlistBuddy), the agent's path written into the unit or the plist,
 // and the service manager's commands.
 void GeneratedShellTest::agent_lines_data() {
   QTest::addColumn<QByteArray>("text");
@@ -360,10 +326,17 @@ void GeneratedShellTest::agent_lines_data() {
       const HostProfile profile = profile_for(os, home);
       const QString bundle = home + "/Applications/Quorbit" + (os == Os::MacOS ? ".app" : "");
       const QString system = os_name(os) + ", " + home_name;
+      // A path systemd would not take as an executable's is started through sh, and the
+      // unit's `exec "$0"` is meant for sh to expand, not for the line that writes it.
+      QList<int> install_allowed = allowed_for(home);
+      const bool through_sh = std::any_of(home.begin(), home.end(), [](QChar c) {
+        return c == '"' || c == '\'' || c == '\\' || c == '$' || c.unicode() < 0x20;
+      });
+      if (os == Os::Linux && through_sh) install_allowed << 2016;
       const QStringList install = agent_install_lines(profile, bundle, home, 3600);
       for (qsizetype i = 0; i < install.size(); ++i)
         line_row(QStringLiteral("%1, install step %2").arg(system).arg(i + 1), install.at(i),
-                 allowed_for(home));
+                 install_allowed);
       const QStringList remove = agent_remove_lines(profile, home);
       for (qsizetype i = 0; i < remove.size(); ++i)
         line_row(QStringLiteral("%1, removal step %2").arg(system).arg(i + 1), remove.at(i),
