@@ -2,10 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The agent's notices. The first field is the state folder; the second a translation that
-// every notice text takes, as a translator could write it; the rest is the switch file as
-// any writer may have left it. Each notice text must reach bash as exactly the
-// translation, %1 and %2 standing for the runner's values; each path as exactly the path.
+// The agent's notices. The first field is the provider's reply to a refused update; the
+// second a translation that every notice text takes, as a translator could write it; the
+// rest is the switch file as any writer may have left it. The refusal must reach the
+// desktop as text that survives its way to notify-send (UTF-8, one argument, no NUL),
+// titled exactly as translated, and its history line must read back as that one event.
 #include <QCoreApplication>
 #include <QTranslator>
 
@@ -13,7 +14,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_state_folder.h"
-#include "readers/bash_words.h"
+#include "update/history.h"
 #include "update/run_record.h"
 
 namespace {
@@ -36,63 +37,46 @@ EveryText& translation() {
   return translator;
 }
 
-// The functions in order, as bash reads them: "notice_NAME() {", "  title=WORD",
-// "  body=WORD", "}", one per line, the words read as bash reads an assignment's value.
-// The titles and the bodies, in that order.
-QStringList assigned(const QString& functions) {
-  QStringList values;
-  qsizetype at = 0;
-  const auto expect = [&](const QString& text) {
-    FUZZ_CHECK(QStringView(functions).mid(at).startsWith(text));
-    at += text.size();
-  };
-  for (const char* name : {"refused", "changed", "failing", "waiting"}) {
-    if (at > 0) expect(QStringLiteral("\n"));
-    expect(QStringLiteral("notice_%1() {\n").arg(QString::fromLatin1(name)));
-    for (const char* variable : {"title", "body"}) {
-      expect(QStringLiteral("  %1=").arg(QString::fromLatin1(variable)));
-      // Never a bare value: a tilde or a blank at its start would mean something to bash.
-      FUZZ_CHECK(at < functions.size() && (functions[at] == '\'' || functions[at] == '"'));
-      const std::optional<QString> value = read_bash_word(functions, at, true);
-      FUZZ_CHECK(value.has_value());
-      values << *value;
-      expect(QStringLiteral("\n"));
-    }
-    expect(QStringLiteral("}"));
-  }
-  FUZZ_CHECK_EQUAL(at, functions.size());
-  return values;
+// What notify-send gets for a text: its UTF-8 bytes as one argument, read back as text.
+bool reaches_the_desktop_whole(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return !bytes.contains('\0') && QString::fromUtf8(bytes) == text;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
-  HostProfile::Environment environment;
-  environment.home = QStringLiteral("/home/fuzz");
-  environment.xdg_state_home = input.text();
-  const HostProfile profile = HostProfile::for_os(HostProfile::Os::Linux, environment);
+  const HostProfile& files = fuzz_profile();
+  QFile::remove(history_path(files));
+  QFile::remove(notices_path(files));
+
+  // A refusal as the record keeps it between runs.
+  AgentState run;
+  run.time = QDateTime::fromSecsSinceEpoch(1800000000);
+  run.action = AgentState::Action::Sent;
+  run.address = QStringLiteral("203.0.113.7");
+  run.reply = input.text();
+  run.verdict = ReplyJudgement::Verdict::Refusal;
+  run.reply_time = run.time;
+  const std::optional<AgentState> recorded = agent_state_from_text(agent_record_text(run));
+  FUZZ_CHECK(recorded.has_value());
   translation().text = input.text();
 
-  const QHash<QString, QString> values = notice_runner_values(profile);
-  const QString functions = values.value("NOTICE_TEXTS");
-  const QStringList texts = assigned(functions);
-  FUZZ_CHECK_EQUAL(texts.size(), qsizetype(8));
-  for (const QString& text : texts) FUZZ_CHECK_EQUAL(text, translation().text);
-
-  const auto path = [&](const char* key) {
-    const QString word = values.value(QString::fromLatin1(key));
-    qsizetype at = 0;
-    const std::optional<QString> read = read_bash_word(word, at);
-    FUZZ_CHECK(read.has_value());
-    FUZZ_CHECK_EQUAL(at, word.size());
-    return *read;
-  };
-  FUZZ_CHECK_EQUAL(path("AGENT_NOTICES"), notices_path(profile));
-  FUZZ_CHECK_EQUAL(path("AGENT_NOTIFY_SETTING"), notify_setting_path(profile));
+  const std::optional<AgentNotice> notice = take_notice(files, *recorded);
+  FUZZ_CHECK(notice.has_value());
+  FUZZ_CHECK_EQUAL(notice->title, translation().text);
+  FUZZ_CHECK(reaches_the_desktop_whole(notice->title));
+  FUZZ_CHECK(reaches_the_desktop_whole(notice->body));
+  const QList<HistoryEvent> history = read_history(files);
+  FUZZ_CHECK_EQUAL(history.size(), qsizetype(1));
+  FUZZ_CHECK(history.first().kind == HistoryEvent::Kind::Refused);
+  FUZZ_CHECK_EQUAL(history.first().address, run.address);
+  // The same refusal again is no news: no notice, no second line.
+  FUZZ_CHECK(!take_notice(files, *recorded).has_value());
+  FUZZ_CHECK_EQUAL(read_history(files).size(), qsizetype(1));
 
   // The switch: off only when its first line says so; what the app writes reads back.
-  const HostProfile& files = fuzz_profile();
   const QByteArray written = input.rest();
   FUZZ_CHECK(fuzz_write_file(notify_setting_path(files), written));
   const QByteArray first_line = written.left(written.indexOf('\n') + 1);
