@@ -4,16 +4,11 @@
 
 #include "agent/agent_run.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -26,6 +21,7 @@
 #include "probe/ipv6_confirmation.h"
 #include "settings/provider_catalogue.h"
 #include "update/reply_table.h"
+#include "update/run_lock.h"
 #include "update/run_record.h"
 #include "update/state_lock.h"
 #include "update/update_command.h"
@@ -39,33 +35,6 @@ constexpr std::chrono::seconds kStatePatience{kStateLockSeconds};
 // The update line's requests carry their own time limits (one or two requests of at most
 // a minute each); this is the net behind them.
 constexpr std::chrono::minutes kLineDeadline{3};
-
-// The lock a run holds from start to end: flock(2), as the window and util-linux's flock
-// take it, never waited for. Close-on-exec, so that nothing the run starts keeps it.
-class RunLock {
- public:
-  explicit RunLock(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    do descriptor_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    while (descriptor_ < 0 && errno == EINTR);
-    if (descriptor_ < 0) return;
-    int result = -1;
-    do result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    held_ = result == 0;
-  }
-  ~RunLock() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  RunLock(const RunLock&) = delete;
-  RunLock& operator=(const RunLock&) = delete;
-  bool opened() const { return descriptor_ >= 0; }
-  bool held() const { return held_; }
-
- private:
-  int descriptor_ = -1;
-  bool held_ = false;
-};
 
 QByteArray file_bytes(const QString& path) {
   QFile file(path);
@@ -412,15 +381,19 @@ QCoro::Task<AgentRunResult> Run::send(const QString& family, const QString& fing
 
 QCoro::Task<AgentRunResult> run_agent(CommandRunner& runner, const HostProfile& profile,
                                       qint64 now) {
-  // One run at a time: a run started while another runs sends nothing.
-  const RunLock lock(profile.agent_run_lock_path());
-  if (!lock.opened())
+  // One run at a time, the window's update counted as one: a run started while another
+  // goes on sends nothing.
+  RunLock::Try found = RunLock::Try::NotOpened;
+  const std::unique_ptr<RunLock> lock = RunLock::take_now(profile, found);
+  if (found == RunLock::Try::NotOpened)
     co_return AgentRunResult{
         "not sent: the agent's lock file " + profile.agent_run_lock_path() + " could not be opened",
         true};
-  if (!lock.held())
-    co_return AgentRunResult{QStringLiteral("not sent: another run of the agent is in progress"),
-                             false};
+  if (found == RunLock::Try::TakenByAnother)
+    co_return AgentRunResult{
+        QStringLiteral("not sent: another update is in progress (a run of the agent, or Quorbit's "
+                       "own update)"),
+        false};
   Run run(runner, profile, now);
   const AgentRunResult result = co_await run.go();
   co_return result;

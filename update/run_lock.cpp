@@ -37,16 +37,39 @@ RunLock::~RunLock() {
   ::close(descriptor_);
 }
 
-QCoro::Task<std::unique_ptr<RunLock>> RunLock::take(const HostProfile& profile,
-                                                    CommandRunner& runner,
-                                                    std::function<void()> waiting) {
+namespace {
+
+// The lock file, made with its folder if need be; -1 when it cannot be opened.
+// Close-on-exec: a process started meanwhile must not keep the lock alive.
+int open_lock_file(const HostProfile& profile) {
   // The lock file lives in the agent's folder, which the first update may yet make.
-  if (!make_agent_folder(profile)) co_return std::unique_ptr<RunLock>();
-  // Close-on-exec: a process the window starts meanwhile must not keep the lock alive.
+  if (!make_agent_folder(profile)) return -1;
   const QByteArray path = QFile::encodeName(profile.agent_run_lock_path());
   int descriptor = -1;
   do descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
+std::unique_ptr<RunLock> RunLock::take_now(const HostProfile& profile, Try& found) {
+  found = Try::NotOpened;
+  const int descriptor = open_lock_file(profile);
+  if (descriptor < 0) return nullptr;
+  std::unique_ptr<RunLock> lock(new RunLock(descriptor));
+  if (lock_now(descriptor)) {
+    found = Try::Held;
+    return lock;
+  }
+  if (errno == EWOULDBLOCK) found = Try::TakenByAnother;
+  return nullptr;
+}
+
+QCoro::Task<std::unique_ptr<RunLock>> RunLock::take(const HostProfile& profile,
+                                                    CommandRunner& runner,
+                                                    std::function<void()> waiting) {
+  const int descriptor = open_lock_file(profile);
   if (descriptor < 0) co_return std::unique_ptr<RunLock>();
   std::unique_ptr<RunLock> lock(new RunLock(descriptor));
   if (lock_now(descriptor)) co_return lock;

@@ -30,6 +30,13 @@ class RunLock {
                                                     CommandRunner& runner,
                                                     std::function<void()> waiting = {});
 
+  // What one try without waiting found: the lock held now, another holder (a run or the
+  // window's update under way), or a lock file that cannot be made or opened.
+  enum class Try { Held, TakenByAnother, NotOpened };
+  // Takes the lock only if nobody holds it, as a run of the agent does: a run started while
+  // another update goes on sends nothing rather than wait for it. Null unless `Held`.
+  static std::unique_ptr<RunLock> take_now(const HostProfile& profile, Try& found);
+
  private:
   explicit RunLock(int descriptor) : descriptor_(descriptor) {}
   int descriptor_;

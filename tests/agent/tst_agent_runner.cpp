@@ -28,6 +28,7 @@
 #include "providers/update_command.h"
 #include "test_env.h"
 #include "update/agent_script.h"
+#include "update/run_lock.h"
 #include "update/run_record.h"
 #include "update/state_lock.h"
 
@@ -112,6 +113,7 @@ class AgentRunnerTest : public QObject {
   void exit_status_tells_a_failed_run_data();
   void exit_status_tells_a_failed_run();
   void two_runners_at_once_send_one_request();
+  void window_update_under_way_holds_the_agent_back();
   void window_update_during_a_run_is_kept();
   void run_sends_the_line_it_fingerprinted();
   void runner_waits_for_the_window();
@@ -598,9 +600,31 @@ void AgentRunnerTest::two_runners_at_once_send_one_request() {
   QStringList printed{QString::fromUtf8(first->readAllStandardOutput()),
                       QString::fromUtf8(second->readAllStandardOutput())};
   printed.sort();
-  QCOMPARE(printed, QStringList({"not sent: another run of the agent is in progress\n",
+  QCOMPARE(printed, QStringList({"not sent: another update is in progress (a run of the agent, "
+                                 "or Quorbit's own update)\n",
                                  "sent for 203.0.113.7: the provider replied \"good "
                                  "203.0.113.7\" (success)\n"}));
+  QCOMPARE(updates(), QStringList{kRequest});
+}
+
+// The window's Update holds the run lock for its whole length, taken the window's way: a
+// timer run that starts meanwhile sends nothing (the window sends that request), says so
+// and is no failure. Once the window lets go, the next run sends.
+void AgentRunnerTest::window_update_under_way_holds_the_agent_back() {
+  provider_->reply = "good 203.0.113.7";
+  {
+    CapturingRunner window_runner;
+    const std::unique_ptr<RunLock> window = QCoro::waitFor(RunLock::take(profile_, window_runner));
+    QVERIFY(window);
+
+    QCOMPARE(run_agent(kStart),
+             "not sent: another update is in progress (a run of the agent, or Quorbit's own "
+             "update)\n");
+    QCOMPARE(exit_code_, 0);
+    QCOMPARE(provider_->requests.size(), 0);
+  }
+  QCOMPARE(run_agent(kStart + 60), sent_line(kAddress, "good 203.0.113.7", "success"));
+  QCOMPARE(exit_code_, 0);
   QCOMPARE(updates(), QStringList{kRequest});
 }
 
