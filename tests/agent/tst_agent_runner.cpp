@@ -112,6 +112,7 @@ class AgentRunnerTest : public QObject {
   void run_leaves_a_record_the_window_reads();
   void exit_status_tells_a_failed_run_data();
   void exit_status_tells_a_failed_run();
+  void exit_status_tells_a_record_not_written();
   void two_runners_at_once_send_one_request();
   void window_update_under_way_holds_the_agent_back();
   void window_update_during_a_run_is_kept();
@@ -583,6 +584,22 @@ void AgentRunnerTest::exit_status_tells_a_failed_run() {
 
   QCOMPARE(run_agent(kStart), printed);
   QCOMPARE(exit_code_, status);
+}
+
+// The provider accepted, but the run could not be recorded: the next run would send again,
+// so the run counts as failed. (A folder where the record belongs: permissions would not
+// stop root, who runs the tests on CI.)
+void AgentRunnerTest::exit_status_tells_a_record_not_written() {
+  const QString record = profile_.agent_state_path();
+  QVERIFY(QDir().mkpath(record));
+  const auto tidy = qScopeGuard([&] { QDir(record).removeRecursively(); });
+  provider_->reply = "good 203.0.113.7";
+
+  QCOMPARE(run_agent(kStart),
+           "sent for 203.0.113.7: the provider replied \"good 203.0.113.7\" (success) (not "
+           "recorded: the state file could not be written)\n");
+  QCOMPARE(exit_code_, 1);
+  QCOMPARE(updates(), QStringList{kRequest});
 }
 
 void AgentRunnerTest::two_runners_at_once_send_one_request() {
