@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The public IPv4 address, asked of several independent sources and trusted only when two
-// of them agree. One bash program does the asking, in the window and in the agent runner
+// of them agree. One bash program does the asking, in the window and in the agent
 // alike, and one check decides which answers count.
 #pragma once
 

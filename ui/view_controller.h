@@ -104,7 +104,7 @@ class ViewController : public QObject {
   // Switches the agent's desktop notifications on or off, in the agent's own state.
   void notify_changed(QObject* sender = nullptr);
   // Where the window finds the machine's stable IPv6 address; by default the route table
-  // and what the system's tool (`ip`, `ifconfig`) lists, by the agent runner's rule.
+  // and what the system's tool (`ip`, `ifconfig`) lists, by the agent's rule.
   void set_ipv6_finder(Ipv6Finder finder) { find_ipv6_ = std::move(finder); }
 
  protected:
