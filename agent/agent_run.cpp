@@ -19,12 +19,12 @@
 #include "probe/address_sources.h"
 #include "probe/ipv6_address.h"
 #include "probe/ipv6_confirmation.h"
-#include "settings/provider_catalogue.h"
-#include "update/reply_table.h"
+#include "providers/provider.h"
+#include "providers/reply_table.h"
+#include "providers/update_command.h"
 #include "update/run_lock.h"
 #include "update/run_record.h"
 #include "update/state_lock.h"
-#include "update/update_command.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ ReplyJudgement judge(const QString& provider, const QString& reply) {
     return judge_reply(provider, reply);
   QStringList seen;
   for (const Provider& row : providers()) {
-    for (const ReplyWord& word : reply_words(QString::fromUtf8(row.identifier))) {
+    for (const ReplyWord& word : row.reply_words) {
       const QString spelled = QString::fromUtf8(word.word);
       if (seen.contains(spelled)) continue;
       seen << spelled;
