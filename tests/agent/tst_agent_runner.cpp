@@ -109,6 +109,7 @@ class AgentRunnerTest : public QObject {
   void runs_decide();
   void address_sources_decide_data();
   void address_sources_decide();
+  void hanging_sources_outlive_no_run();
   void run_leaves_a_record_the_window_reads();
   void exit_status_tells_a_failed_run_data();
   void exit_status_tells_a_failed_run();
@@ -140,6 +141,7 @@ class AgentRunnerTest : public QObject {
 
  private:
   QString run_agent(qint64 now);
+  QStringList stand_ins_running() const;
   QStringList updates() const;
   // A machine with IPv6: a stub `ip` that prints the file $STUB_IP_OUTPUT names, and the
   // default route in the test's route table.
@@ -489,6 +491,49 @@ void AgentRunnerTest::address_sources_decide() {
                     : describe(request));
   }
   QCOMPARE(updates, sent.isEmpty() ? QStringList() : QStringList{sent});
+}
+
+// The processes of this test's stand-ins still running: those whose environment names the
+// test's own DNS table (every tool the agent starts inherits it).
+QStringList AgentRunnerTest::stand_ins_running() const {
+  QStringList running;
+  const QByteArray mark = "QUORBIT_STUB_HOSTS=" + QFile::encodeName(dns_hosts_);
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile environment("/proc/" + pid + "/environ");
+    if (!environment.open(QIODevice::ReadOnly)) continue;
+    if (!environment.readAll().split('\0').contains(mark)) continue;
+    QFile command("/proc/" + pid + "/cmdline");
+    if (!command.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = command.readAll().replace('\0', ' ').trimmed();
+    // The test itself and its own children (none run here) are not the agent's.
+    if (pid.toLongLong() != QCoreApplication::applicationPid()) running << pid + ": " + line;
+  }
+  return running;
+}
+
+// The first web source and the first DNS source never answer (the provider holds the
+// request; the dig stand-in sleeps a minute): past their limit the agent goes on with the
+// next two, which agree, and the run ends in seconds. Nothing the run started outlives it,
+// the sleeping stand-in included.
+void AgentRunnerTest::hanging_sources_outlive_no_run() {
+  QVERIFY(test_env::write_file(dns_hosts_,
+                               "myip.opendns.com\t-\thang\n"
+                               "whoami.cloudflare\t" +
+                                   kAddress + "\n"));
+  provider_->address_responder =
+      [](const LocalProvider::Request& request) -> std::optional<LocalProvider::Response> {
+    if (request.host == "ifconfig.me") return std::nullopt;
+    return LocalProvider::Response{200, kAddress};
+  };
+  provider_->reply = "good 203.0.113.7";
+  QElapsedTimer clock;
+  clock.start();
+
+  QCOMPARE(run_agent(kStart), sent_line(kAddress, "good 203.0.113.7", "success"));
+
+  QVERIFY2(clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+  QCOMPARE(exit_code_, 0);
+  QCOMPARE(stand_ins_running(), QStringList());
 }
 
 void AgentRunnerTest::run_leaves_a_record_the_window_reads() {
