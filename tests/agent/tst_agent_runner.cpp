@@ -28,6 +28,7 @@
 #include "providers/update_command.h"
 #include "test_env.h"
 #include "update/agent_script.h"
+#include "update/history.h"
 #include "update/run_lock.h"
 #include "update/run_record.h"
 #include "update/state_lock.h"
@@ -128,6 +129,7 @@ class AgentRunnerTest : public QObject {
   void cloudflare_replies_decide();
   void flood_is_judged_in_moments();
   void round_three_install_is_upgraded();
+  void round_three_record_and_history_are_read();
   void keeps_both_records();
   void each_record_is_judged_alone_data();
   void each_record_is_judged_alone();
@@ -1141,6 +1143,41 @@ bool AgentRunnerTest::stage_ipv6_machine() {
 // The runner with both records: the IPv4 address from the address service, the stable
 // IPv6 address from `ip` on the default route's interface, IPv6 confirmed over ::1; it
 // skips while the provider holds both, and never publishes the temporary address.
+// The record and the history as the versions before the agent executable left them, byte
+// for byte: the agent goes on from them. A new address is a change from the one that
+// version recorded as accepted; the same address again is held.
+void AgentRunnerTest::round_three_record_and_history_are_read() {
+  QVERIFY(test_env::write_file(profile_.agent_state_path(),
+                               "time=1800000000\n"
+                               "source=window\n"
+                               "action=sent\n"
+                               "address=203.0.113.7\n"
+                               "provider=Dyn\n"
+                               "script=4150264910 142\n"
+                               "reply=good 203.0.113.7\n"
+                               "verdict=success\n"
+                               "reply_time=1800000000\n"
+                               "accepted_address=203.0.113.7\n"
+                               "accepted_time=1800000000\n"));
+  const QString history = history_path(profile_);
+  QVERIFY(test_env::write_file(history,
+                               "1800000000\twindow\taccepted\t203.0.113.7\t\tgood 203.0.113.7\n"));
+  const auto tidy = qScopeGuard([&] { QFile::remove(history); });
+  provider_->reply = "good 198.51.100.23";
+
+  provider_->set_address(kAddress + '\n');
+  QCOMPARE(run_agent(kStart + 3600),
+           "not sent: the provider already holds 203.0.113.7 (accepted 1 h ago)\n");
+  QCOMPARE(updates(), QStringList());
+
+  provider_->set_address(kOtherAddress + '\n');
+  QCOMPARE(run_agent(kStart + 7200), sent_line(kOtherAddress, "good 198.51.100.23", "success"));
+  QCOMPARE(test_env::read_file(history),
+           QByteArray("1800000000\twindow\taccepted\t203.0.113.7\t\tgood 203.0.113.7\n"
+                      "1800007200\tagent\tchanged\t198.51.100.23\t203.0.113.7\tgood "
+                      "198.51.100.23\n"));
+}
+
 void AgentRunnerTest::keeps_both_records() {
   if (!provider_->on_ipv6())
     QSKIP("this machine has no ::1 to listen on, so nothing can answer over IPv6");
