@@ -23,8 +23,6 @@
 
 namespace {
 
-const char kAddress[] = "203.0.113.7";
-
 bool write(const QString& path, const QByteArray& bytes, bool executable = false) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;

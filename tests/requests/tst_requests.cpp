@@ -467,8 +467,14 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed_data() {
       {"Strato", "hostname"},
   };
 
-  for (const auto& [value_name, value] : hostile) {
-    for (const auto& [provider, field] : fields) {
+  // Named pairs, not structured bindings: the row lambda below captures them, which
+  // Clang 14 does not allow for bindings.
+  for (const auto& hostile_value : hostile) {
+    const char* const value_name = hostile_value.first;
+    const QString& value = hostile_value.second;
+    for (const auto& provider_field : fields) {
+      const char* const provider = provider_field.first;
+      const char* const field = provider_field.second;
       Values v;
       if (QByteArray(field) == "hostname") v.hostname = value;
       if (QByteArray(field) == "login") v.login = value;
