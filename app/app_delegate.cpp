@@ -16,6 +16,7 @@
 #include "app/about.h"
 #include "app/app_mover.h"
 #include "platform/defaults.h"
+#include "platform/secure_store.h"
 #include "platform/termination_signals.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
@@ -177,6 +178,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate() {
   // The password field may still hold an edit that never lost focus.
   if (view_controller_) view_controller_->save_password();
+  // A secret-store read still waiting (an unlock prompt nobody answered) ends here rather
+  // than staying suspended, with the helper process it waits for, past the event loop.
+  secure_store().end_waits();
   // The tools window's hostname is kept for as long as the app runs; after a move it runs
   // on in the moved copy, whose tools window still shows it.
   if (!moved_away_) Defaults::standard().remove(keys::hostname_tools);

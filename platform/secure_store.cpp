@@ -6,16 +6,19 @@
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
 
 #include "platform/host_profile.h"
+#include "platform/next_timeout.h"
 
 namespace {
 
@@ -121,7 +124,11 @@ QCoro::Task<QByteArray> KeychainHelperStore::ask(QByteArray request) {
   helper.closeWriteChannel();
   // An unlock prompt may keep the helper for as long as the person takes, as the store
   // would keep this process.
-  if (helper.state() != QProcess::NotRunning) co_await qCoro(&helper, &QProcess::finished);
+  if (helper.state() != QProcess::NotRunning) {
+    waiting_.append(&helper);
+    co_await qCoro(&helper, &QProcess::finished);
+    waiting_.removeOne(&helper);
+  }
   if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) co_return {};
   co_return helper.readAllStandardOutput();
 }
@@ -137,6 +144,16 @@ QCoro::Task<SecureStore::Item> KeychainHelperStore::read(QString key) {
 
 QCoro::Task<bool> KeychainHelperStore::write(QString key, QString text) {
   co_return co_await ask(request("write", service_, key, text)) == kWritten;
+}
+
+void KeychainHelperStore::end_waits() {
+  for (QProcess* helper : std::as_const(waiting_)) helper->kill();
+  // Each helper's end reaches its waiting coroutine through the event loop, which has
+  // already stopped for the quit: run it until every wait is over (a killed process ends
+  // at once; the limit only keeps a quit from hanging on a process that cannot be reaped).
+  QDeadlineTimer limit(std::chrono::seconds(5));
+  while (!waiting_.isEmpty() && !limit.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
 int run_keychain_helper() {
@@ -191,7 +208,7 @@ void MemorySecureStore::unlock(bool refused) {
 
 QCoro::Task<SecureStore::Item> MemorySecureStore::read(QString key) {
   if (locked) {
-    co_await qCoro(&prompt_, &QTimer::timeout);
+    co_await NextTimeout(&prompt_);
     if (refused_) co_return Item{Status::Unavailable, {}};
   }
   if (!available) co_return Item{Status::Unavailable, {}};
@@ -202,7 +219,7 @@ QCoro::Task<SecureStore::Item> MemorySecureStore::read(QString key) {
 
 QCoro::Task<bool> MemorySecureStore::write(QString key, QString text) {
   if (locked) {
-    co_await qCoro(&prompt_, &QTimer::timeout);
+    co_await NextTimeout(&prompt_);
     if (refused_) co_return false;
   }
   if (!available) co_return false;

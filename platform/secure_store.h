@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+class QProcess;
+
 class SecureStore {
  public:
   // Locked: the store keeps its items locked and the unlock was refused, so it could not
@@ -26,6 +28,10 @@ class SecureStore {
   virtual QCoro::Task<Item> read(QString key) = 0;
   // False when the store refused or could not be reached.
   virtual QCoro::Task<bool> write(QString key, QString text) = 0;
+  // For a quit: ends the reads and writes still waiting for the store (an unlock prompt
+  // nobody answers) as if it could not be reached, and returns once each has resumed, so
+  // that none is left suspended when the event loop is gone.
+  virtual void end_waits() {}
 };
 
 // Secret Service on Linux, the keychain on macOS, through QtKeychain. The plaintext
@@ -51,11 +57,14 @@ class KeychainHelperStore : public SecureStore {
   KeychainHelperStore(QString program, QString service);
   QCoro::Task<Item> read(QString key) override;
   QCoro::Task<bool> write(QString key, QString text) override;
+  void end_waits() override;
 
  private:
   QCoro::Task<QByteArray> ask(QByteArray request);
   QString program_;
   QString service_;
+  // The helpers whose answer a read or write is waiting for.
+  QList<QProcess*> waiting_;
 };
 
 inline constexpr char kKeychainHelperOption[] = "--keychain-helper";

@@ -283,7 +283,8 @@ QCoro::Task<> ViewController::viewDidAppear() {
 QCoro::Task<> ViewController::read_stored_password() {
   const QPointer<ViewController> alive(this);
   const PasswordRead read = co_await read_password(Defaults::standard(), secure_store());
-  if (!alive) co_return;
+  // A read ended by the quit answers nothing worth showing.
+  if (!alive || quitting_) co_return;
   outlets_.password_field->setPlaceholderText(QString());
   // Typing while the store was still answering wins over what it answered.
   if (password_state_ != PasswordState::Reading) co_return;
@@ -741,8 +742,8 @@ void ViewController::password_written(const QString& text, bool stored) {
 }
 
 void ViewController::save_password() {
-  if (!password_changed_) return;
   quitting_ = true;
+  if (!password_changed_) return;
   // After any write still under way, which would otherwise land after this one.
   password_writer_->write(outlets_.password_field->text());
   QCoro::waitFor(password_writer_->settled());

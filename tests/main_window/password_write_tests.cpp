@@ -4,11 +4,11 @@
 
 // The password field against a secret store that answers slowly: whatever order the
 // store finishes its writes in, it ends up holding the last text the person typed.
-#include <qcoro/qcorosignal.h>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include "platform/next_timeout.h"
 #include "platform/secure_store.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
@@ -25,7 +25,7 @@ class SlowStore : public MemorySecureStore {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(delay);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await NextTimeout(&timer);
     const bool stored = co_await MemorySecureStore::write(key, text);
     landed << text;
     --running;

@@ -4,9 +4,9 @@
 
 #include "test_env.h"
 
+#include "platform/next_timeout.h"
 #include "probe/address_sources.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -119,7 +119,7 @@ QCoro::Task<RunResult> ScriptedRunner::execute(QString line, std::chrono::millis
   if (held.contains(line)) {
     running_ = true;
     held_end_ = RunEnd::Exited;
-    co_await qCoro(gate_, &QTimer::timeout);
+    co_await NextTimeout(gate_);
     running_ = false;
     if (held_end_ != RunEnd::Exited) {
       ends << held_end_;
