@@ -1136,7 +1136,8 @@ const QByteArray kDefaultRoute =
 bool AgentRunnerTest::stage_ipv6_machine() {
   const QString folder = work_.path();
   return test_env::write_file(folder + "/bin/ip", "#!/bin/bash\ncat \"$STUB_IP_OUTPUT\"\n") &&
-         QFile::setPermissions(folder + "/bin/ip", QFile::ReadOwner | QFile::ExeOwner) &&
+         QFile::setPermissions(folder + "/bin/ip",
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
          test_env::write_file(folder + "/ipv6_route", kDefaultRoute);
 }
 
