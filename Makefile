@@ -32,13 +32,14 @@ package: build
 	@cmake --build $(BUILD) --target package
 
 # Clang builds the whole project, with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test in it; any report fails the test (cmake/run_sanitized.cmake). -O1
+# and runs every test in it (the test's C stand-ins too: the sanitizer flags are Clang's); any report fails the test (cmake/run_sanitized.cmake). -O1
 # keeps the run fast and the reports' stacks whole. With libFuzzer (QUORBIT_FUZZ) the
 # fuzz targets are built here too, and scripts/run-fuzzers runs them.
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
 	  -DQUORBIT_SANITIZE=address,undefined -DQUORBIT_FUZZ=ON $(LAUNCHER) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
