@@ -56,6 +56,8 @@ std::optional<HistoryEvent> event_of(const QByteArray& line) {
   if (!whole || seconds <= 0) return std::nullopt;
   HistoryEvent event;
   event.time = QDateTime::fromSecsSinceEpoch(seconds);
+  // A number of seconds past any date a QDateTime can hold makes no time at all.
+  if (!event.time.isValid()) return std::nullopt;
   event.from_window = fields[1] == "window";
   bool known = false;
   for (const auto& [kind, word] : kKinds)
