@@ -32,7 +32,8 @@ package: build
 	@cmake --build $(BUILD) --target package
 
 # Clang builds the whole project, with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test in it (the test's C stand-ins too: the sanitizer flags are Clang's); any report fails the test (cmake/run_sanitized.cmake). -O1
+# and runs every test in it; any report fails the test (cmake/run_sanitized.cmake). Clang
+# compiles the tests' C stand-ins too, as the sanitizer and fuzzer flags are its own. -O1
 # keeps the run fast and the reports' stacks whole. With libFuzzer (QUORBIT_FUZZ) the
 # fuzz targets are built here too, and scripts/run-fuzzers runs them.
 sanitize: deps
