@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // DuckDNS: one GET of /update with the account's token
-// (https://www.duckdns.org/spec.jsp, "HTTP API Specification").
+// (DuckDNS's HTTP API page, https://www.duckdns.org/spec.jsp).
 
 #include "providers/catalogue_entries.h"
 
@@ -16,7 +16,7 @@ constexpr auto kDuckDns = reply_rows::then_every_providers_success(std::to_array
     {"KO", ReplyKind::Refusal,
      QT_TRANSLATE_NOOP("Quorbit",
                        "DuckDNS refused the update. Please check the domain and the token."),
-     reply_rows::kDuckDnsSpec},
+     reply_rows::kDuckDnsApiPage},
 }));
 
 // "You can put either an IPv4 or an IPv6 address in the ip parameter"; "If you want to

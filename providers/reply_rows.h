@@ -47,7 +47,7 @@ inline constexpr const char* kProviderTrouble =
     QT_TRANSLATE_NOOP("Quorbit", "The provider has a problem on its side.");
 
 inline constexpr const char* kDynReturnCodes = "https://help.dyn.com/return-codes/";
-inline constexpr const char* kDuckDnsSpec = "https://www.duckdns.org/spec.jsp";
+inline constexpr const char* kDuckDnsApiPage = "https://www.duckdns.org/spec.jsp";
 inline constexpr const char* kFreeDnsDynamic = "https://freedns.afraid.org/dynamic/";
 
 // Five words Quorbit has always counted as success for every provider, each from the
@@ -57,7 +57,7 @@ inline constexpr std::array<ReplyWord, 5> kEveryProvidersSuccess{{
     {"nochg", ReplyKind::Success, "", kDynReturnCodes},
     {"not changed", ReplyKind::Success, "", kFreeDnsDynamic},
     {"Updated", ReplyKind::Success, "", kFreeDnsDynamic},
-    {"OK", ReplyKind::Success, "", kDuckDnsSpec},
+    {"OK", ReplyKind::Success, "", kDuckDnsApiPage},
 }};
 
 // `first`, then `then`, as one list.
