@@ -36,8 +36,10 @@ struct ShellRun::State {
   int exit_code = -1;
   Sink sink;
   Utf8Pieces decoder;
-  // Without a sink the output is kept as checked bytes and decoded once at the end: one
-  // copy, and no text made for a piece that nobody looks at.
+  // The output is kept as checked bytes and decoded once at the end: one copy, and half
+  // the size of the text for ASCII. With a sink each piece is decoded for it too; the text
+  // kept for the result is not grown piece by piece beside the view's own copy (a long
+  // ping held twice as text, reallocated as it grew, cost time beyond its length).
   QByteArray bytes;
   QString text;
   bool finished = false;
@@ -56,16 +58,12 @@ struct ShellRun::State {
   void drain() {
     const QByteArray read = process->readAllStandardOutput();
     if (read.isEmpty()) return;
-    if (!sink) {
-      if (const std::optional<QByteArray> valid = decoder.take(read)) bytes += *valid;
-      return;
-    }
-    const std::optional<QString> piece = decoder.decode(read);
-    if (!piece || piece->isEmpty()) return;
+    const std::optional<QByteArray> valid = decoder.take(read);
+    if (!valid || valid->isEmpty()) return;
     // Grown in place: copying all that came before at each piece would make long output
     // cost time in the square of its length.
-    text += *piece;
-    sink(*piece);
+    bytes += *valid;
+    if (sink) sink(QString::fromUtf8(*valid));
   }
   // Lets go of the process and the deadline; the caller's coroutine resumes with the result.
   void close(bool from_destructor) {
@@ -74,10 +72,8 @@ struct ShellRun::State {
     // Whatever bash left running in the background goes with it.
     kill_group();
     group = 0;
-    if (!sink) {
-      text = QString::fromUtf8(bytes);
-      bytes = QByteArray();
-    }
+    text = QString::fromUtf8(bytes);
+    bytes = QByteArray();
     // Deleted later: this may run inside one of the process's own signals.
     process->disconnect();
     process.release()->deleteLater();
