@@ -114,7 +114,9 @@ QString notify_setting_path(const HostProfile& profile) {
 }
 
 QString notices_path(const HostProfile& profile) {
-  return beside_state(profile, QStringLiteral("quorbit-notices"));
+  // Each record counts its own failures; the first keeps the file the single record had.
+  const QString suffix = profile.record().isEmpty() ? QString() : '-' + profile.record();
+  return beside_state(profile, "quorbit-notices" + suffix);
 }
 
 bool notifications_enabled(const HostProfile& profile) {

@@ -70,9 +70,17 @@ QString HostProfile::state_home() const {
   return environment_.home + "/.local/state";
 }
 
+HostProfile HostProfile::for_record(const QString& id) const {
+  HostProfile copy = *this;
+  copy.record_ = id;
+  return copy;
+}
+
+QString HostProfile::record_suffix() const { return record_.isEmpty() ? QString() : '-' + record_; }
+
 QString HostProfile::agent_script_path() const {
-  if (os_ == Os::MacOS) return environment_.mac_agent_folder + "/quorbit";
-  return state_home() + "/quorbit/quorbit";
+  if (os_ == Os::MacOS) return environment_.mac_agent_folder + "/quorbit" + record_suffix();
+  return state_home() + "/quorbit/quorbit" + record_suffix();
 }
 
 bool HostProfile::agent_script_folder_is_private() const { return os_ == Os::Linux; }
@@ -84,10 +92,13 @@ QString HostProfile::agent_runner_path() const {
 
 QString HostProfile::agent_state_path() const {
   const QString script = agent_script_path();
-  return script.left(script.lastIndexOf('/') + 1) + kStateName;
+  return script.left(script.lastIndexOf('/') + 1) + kStateName + record_suffix();
 }
 
-QString HostProfile::agent_state_lock_path() const { return agent_state_path() + ".lock"; }
+// One lock for every record: a run reads and writes several records' files in one go.
+QString HostProfile::agent_state_lock_path() const {
+  return for_record(QString()).agent_state_path() + ".lock";
+}
 
 QString HostProfile::agent_run_lock_path() const {
   const QString script = agent_script_path();

@@ -41,6 +41,13 @@ class HostProfile {
   Os os() const { return os_; }
   const Environment& environment() const { return environment_; }
 
+  // The same machine seen from one record: its agent script, run record and notice file
+  // carry the record's id ("quorbit-2" beside "quorbit"); the locks, the history and every
+  // other path stay the machine's. The first record has the empty id and keeps the names
+  // the single record always had. The id must be a name the records store made (digits).
+  HostProfile for_record(const QString& id) const;
+  const QString& record() const { return record_; }
+
   // The script the background agent runs; the update action rewrites it.
   QString agent_script_path() const;
   // Linux keeps the script in a folder of its own that only the user may enter.
@@ -92,6 +99,10 @@ class HostProfile {
   QString config_home() const;
   QString state_home() const;
 
+  // "-" and the record's id, or nothing for the first record.
+  QString record_suffix() const;
+
   Os os_;
   Environment environment_;
+  QString record_;
 };

@@ -879,6 +879,34 @@
         <source>The background agent&apos;s folder could not be made, so the agent was not installed.</source>
         <translation>Der Ordner des Hintergrunddienstes konnte nicht angelegt werden, daher wurde der Dienst nicht installiert.</translation>
     </message>
+    <message>
+        <source>Choose the record&apos;s provider.</source>
+        <translation>Wählen Sie den Anbieter des Eintrags.</translation>
+    </message>
+    <message>
+        <source>The hostname is empty.</source>
+        <translation>Der Hostname ist leer.</translation>
+    </message>
+    <message>
+        <source>The hostname is not a hostname: enter the full name without blanks, for example home.example.org.</source>
+        <translation>Der Hostname ist kein Hostname: Geben Sie den vollständigen Namen ohne Leerzeichen ein, zum Beispiel home.example.org.</translation>
+    </message>
+    <message>
+        <source>The addresses: this provider documents no way to update an IPv6 (AAAA) record.</source>
+        <translation>Die Adressen: Dieser Anbieter beschreibt keinen Weg, einen IPv6-Eintrag (AAAA) zu aktualisieren.</translation>
+    </message>
+    <message>
+        <source>The interface identifier is not one: enter the device&apos;s part of the address in IPv6 notation, for example ::1234 or ::a:b:c:d.</source>
+        <translation>Die Schnittstellenkennung ist keine: Geben Sie den Teil der Adresse, der zum Gerät gehört, in IPv6-Schreibweise ein, zum Beispiel ::1234 oder ::a:b:c:d.</translation>
+    </message>
+    <message>
+        <source>Another record already keeps %1 at %2 for the same addresses; change that record instead.</source>
+        <translation>Ein anderer Eintrag hält %1 bei %2 bereits für dieselben Adressen aktuell; ändern Sie stattdessen diesen Eintrag.</translation>
+    </message>
+    <message>
+        <source>This record was removed meanwhile.</source>
+        <translation>Dieser Eintrag wurde inzwischen entfernt.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>
