@@ -3,6 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The main window: the account form, the status lights and the update and agent buttons.
+// Its code lies in a file per job: view_controller.cpp (building and launching the window),
+// _form (the fields per provider), _password, _status (the lights and the address),
+// _actions (the buttons) and _fit (the window's height).
 #pragma once
 
 #include <qcoro/qcorotask.h>
