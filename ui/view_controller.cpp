@@ -181,7 +181,11 @@ void ViewController::viewDidLoad() {
 QCoro::Task<> ViewController::viewDidAppear() {
   // A unit left by an older version would run its bash runner, one left by a copy since
   // moved an executable that is gone.
-  co_await refresh_agent_unit(*runner_, profile_, bundle_.bundle_path());
+  const bool refreshed = co_await refresh_agent_unit(*runner_, profile_, bundle_.bundle_path());
+  if (!refreshed) {
+    agent_unit_stale_ = true;
+    show_agent_run();
+  }
   password_state_ = PasswordState::Reading;
   read_stored_password();
   co_await check_status();

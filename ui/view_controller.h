@@ -158,6 +158,9 @@ class ViewController : public QObject {
   // The line shares its IPv4 address with other customers (carrier-grade NAT).
   bool shared_line_ = false;
   bool agent_installed_ = false;
+  // The installed agent's unit could not be brought in line with this copy at launch: it
+  // may still start a program that is gone or outdated.
+  bool agent_unit_stale_ = false;
   Ipv6Finder find_ipv6_;
   PasswordWriter* password_writer_;
 };

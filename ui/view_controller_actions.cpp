@@ -28,8 +28,15 @@
 #include "update/update_messages.h"
 
 void ViewController::show_agent_run() {
-  if (outlets_.agent_run_text)
-    outlets_.agent_run_text->setText(agent_state_text(read_agent_state(profile_)));
+  if (outlets_.agent_run_text) {
+    QStringList lines{agent_state_text(read_agent_state(profile_))};
+    if (agent_unit_stale_)
+      lines << Quorbit::tr(
+          "The background agent could not be switched to this copy of Quorbit and may still "
+          "start an older program. Uninstall the daemon and install it again.");
+    lines.removeAll(QString());
+    outlets_.agent_run_text->setText(lines.join('\n'));
+  }
   grow_to_fit();
 }
 

@@ -907,6 +907,10 @@
         <source>This record was removed meanwhile.</source>
         <translation>Dieser Eintrag wurde inzwischen entfernt.</translation>
     </message>
+    <message>
+        <source>The background agent could not be switched to this copy of Quorbit and may still start an older program. Uninstall the daemon and install it again.</source>
+        <translation>Der Hintergrunddienst konnte nicht auf diese Kopie von Quorbit umgestellt werden und startet womöglich noch ein älteres Programm. Entfernen Sie den Dienst und installieren Sie ihn neu.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

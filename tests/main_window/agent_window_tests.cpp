@@ -105,6 +105,8 @@ class AgentWindowTests : public QObject {
   void run_now_waits_for_an_installed_agent();
   void run_now_on_macos_kickstarts_the_agent();
   void notify_switch_is_the_agents_own();
+  void stale_unit_at_launch_is_said_data();
+  void stale_unit_at_launch_is_said();
 
  private:
   void install_agent(bool with_unit);
@@ -283,6 +285,35 @@ void AgentWindowTests::notify_switch_is_the_agents_own() {
   press(again.outlets().notify_check);
   QTRY_VERIFY(again.outlets().notify_check->isChecked());
   QCOMPARE(test_env::read_file(notify_setting_path(profile_)), QByteArray("notify=on\n"));
+}
+
+// A unit that names another program is rewritten at launch and the service manager
+// reloaded; when the reload fails, the agent's line says that the old program may still run.
+void AgentWindowTests::stale_unit_at_launch_is_said_data() {
+  QTest::addColumn<int>("reload_status");
+  QTest::addColumn<QString>("agent_line");
+  QTest::newRow("reloaded") << 0 << "The agent has not run yet.";
+  QTest::newRow("reload refused")
+      << 1
+      << "The agent has not run yet.\nThe background agent could not be switched to this copy "
+         "of Quorbit and may still start an older program. Uninstall the daemon and install "
+         "it again.";
+}
+
+void AgentWindowTests::stale_unit_at_launch_is_said() {
+  QFETCH(int, reload_status);
+  QFETCH(QString, agent_line);
+  const QString unit = profile_.agent_folder(test_env::home()) + "de.velmora.quorbit.service";
+  QVERIFY(test_env::write_file(unit, "[Service]\nType=oneshot\nExecStart=\"/gone/quorbit\"\n"));
+  auto scripted = std::make_unique<ScriptedRunner>();
+  scripted->exit_codes.insert("systemctl --user daemon-reload", reload_status);
+  ScriptedRunner& runner = *scripted;
+  ViewController controller(std::move(scripted));
+  controller.viewDidLoad();
+  QCoro::waitFor(controller.viewDidAppear());
+  QVERIFY(runner.ran.contains("systemctl --user daemon-reload"));
+  QVERIFY(!test_env::read_file(unit).contains("/gone/quorbit"));
+  QCOMPARE(controller.outlets().agent_run_text->text(), agent_line);
 }
 
 QTEST_MAIN(AgentWindowTests)
