@@ -65,7 +65,7 @@ bool has_word(const QString& words, const char* word) {
   return words.contains(' ' + QLatin1String(word) + ' ');
 }
 
-// The device names both tools print and the runner's function accepts for ifconfig.
+// The device names both tools print; anything else from `route` is not a device to ask about.
 bool plain_device(const QString& name) {
   static const QRegularExpression form(QStringLiteral("^[[:alnum:]]+$"));
   return form.match(name).hasMatch();
@@ -159,62 +159,4 @@ QCoro::Task<std::optional<QString>> find_stable_ipv6(CommandRunner& runner, Addr
   co_return stable_ipv6_address(tool == AddressTool::Ip ? read_ip_addresses(printed)
                                                         : read_ifconfig_addresses(printed, *device),
                                 device);
-}
-
-// Both functions keep exactly the rules of default_route_interface, read_ip_addresses,
-// read_ifconfig_addresses and stable_ipv6_address: the first address listed on the route's
-// device that is global unicast (first group 2xxx or 3xxx, written with four digits) and
-// carries none of the flags temporary, deprecated, tentative, dadfailed nor a preferred
-// lifetime of 0 s (ip), or temporary, deprecated, tentative, duplicated, detached
-// (ifconfig). Nothing read is run or used as a pattern.
-QString stable_ipv6_bash_function(AddressTool tool) {
-  if (tool == AddressTool::Ip)
-    return QStringLiteral(R"BASH(stable_ipv6() {
-  local destination length metric flags name device='' lowest=0 line address rest all
-  local form='^[0-9]+: ([^ ]+) +inet6 ([0-9a-f:]+)/[0-9]+ (.*)$'
-  while read -r destination length _ _ _ metric _ _ flags name; do
-    [[ $destination == 00000000000000000000000000000000 && $length == 00 ]] || continue
-    [[ $metric =~ ^[0-9a-f]{8}$ && $flags =~ ^[0-9a-f]{8}$ && -n $name && $name != lo ]] ||
-      continue
-    (( (16#$flags & 0x0201) == 0x0001 )) || continue
-    if [[ -z $device ]] || (( 16#$metric < lowest )); then
-      device=$name lowest=$((16#$metric))
-    fi
-  done <"$1"
-  [[ -n $device ]] || return 0
-  while IFS= read -r line; do
-    [[ $line =~ $form && ${BASH_REMATCH[1]} == "$device" ]] || continue
-    address=${BASH_REMATCH[2]} rest=" ${BASH_REMATCH[3]%%\\*} " all=" ${BASH_REMATCH[3]} "
-    [[ $rest == *" scope global "* ]] || continue
-    case $rest in
-      *" temporary "* | *" deprecated "* | *" tentative "* | *" dadfailed "*) continue ;;
-    esac
-    [[ $all == *" preferred_lft 0sec "* ]] && continue
-    [[ $address =~ ^[23][0-9a-f]{3}: ]] || continue
-    printf '%s\n' "$address"
-    return 0
-  done < <(ip -6 -o addr show dev "$device" 2>/dev/null)
-})BASH");
-  return QStringLiteral(R"BASH(stable_ipv6() {
-  local device='' key value line address rest
-  local form='^[[:space:]]*inet6 ([0-9a-f:]+) prefixlen [0-9]+(.*)$'
-  while read -r key value _; do
-    if [[ $key == interface: ]]; then
-      device=$value
-      break
-    fi
-  done < <(route -n get -inet6 default 2>/dev/null)
-  [[ $device =~ ^[[:alnum:]]+$ ]] || return 0
-  while IFS= read -r line; do
-    [[ $line =~ $form ]] || continue
-    address=${BASH_REMATCH[1]} rest=" ${BASH_REMATCH[2]} "
-    case $rest in
-      *" temporary "* | *" deprecated "* | *" tentative "* | *" duplicated "* | *" detached "*)
-        continue ;;
-    esac
-    [[ $address =~ ^[23][0-9a-f]{3}: ]] || continue
-    printf '%s\n' "$address"
-    return 0
-  done < <(ifconfig "$device" inet6 2>/dev/null)
-})BASH");
 }

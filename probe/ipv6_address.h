@@ -3,8 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Which of the machine's own IPv6 addresses a AAAA record carries: one rule over what `ip`
-// (Linux) or `ifconfig` (macOS) prints, read in C++ for the window and by a bash function
-// of the agent runner, both tested against the same outputs.
+// (Linux) or `ifconfig` (macOS) prints, the same for the window and the agent.
 #pragma once
 
 #include <qcoro/qcorotask.h>
@@ -72,16 +71,10 @@ std::optional<QString> route_get_interface(const QByteArray& printed);
 // `ifconfig DEVICE inet6`.
 QString ipv6_addresses_line(AddressTool tool, const QString& device);
 
-// The machine's stable address by the rules above, as the runner's function finds it: the
-// device of the default route (on Linux from the route table file, /proc/net/ipv6_route;
-// on macOS from `route -n get -inet6 default`), then that device's addresses from the tool.
+// The machine's stable address by the rules above: the device of the default route (on
+// Linux from the route table file, /proc/net/ipv6_route; on macOS from
+// `route -n get -inet6 default`), then that device's addresses from the tool.
 // nullopt without a default route or a stable address, and when stopped.
 QCoro::Task<std::optional<QString>> find_stable_ipv6(
     CommandRunner& runner, AddressTool tool,
     QString route_table_path = QStringLiteral("/proc/net/ipv6_route"));
-
-// The agent runner's bash function `stable_ipv6 ROUTE_TABLE`, which prints the same address
-// (or nothing): on Linux from ROUTE_TABLE (the runner passes /proc/net/ipv6_route) and
-// `ip -6 -o addr show dev`; on macOS from `route -n get -inet6 default` and `ifconfig`,
-// where ROUTE_TABLE is not read.
-QString stable_ipv6_bash_function(AddressTool tool);

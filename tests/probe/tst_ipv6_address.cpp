@@ -2,13 +2,17 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Which IPv6 address a AAAA record gets: the window's C++ and the agent runner's bash
-// function over `ip`/`ifconfig` output, checked against one table of what the system prints
-// and what it means, and against the real `ip` in a network namespace of the test's own.
-#include <QDir>
+// Which IPv6 address a AAAA record gets, as the window and the agent both find it from
+// `ip`/`ifconfig` output: checked against one table of what the system prints and what it
+// means, and against the real `ip` and kernel in a network namespace of the test's own.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "exec/command_runner.h"
 #include "probe/ip_text.h"
@@ -41,13 +45,6 @@ QByteArray default_route_line(const char* device, const char* metric,
          QByteArray(metric) + " 00000001 00000000 " + flags + "     " + device + "\n";
 }
 
-// Runs the generated function in real bash with stub tools that print `output` when asked
-// the way the function asks; gives what it printed and the arguments each stub received.
-struct BashRun {
-  QString printed;
-  QString arguments;
-};
-
 // What the window finds: the route table in a file, the tool's output for the one line it
 // may run.
 struct WindowRun {
@@ -72,36 +69,37 @@ const QString kRouteGet = QStringLiteral("route -n get -inet6 default");
 const QString kRouteGetPrinted =
     QStringLiteral("   route to: default\ndestination: default\n  interface: en0\n");
 
-BashRun run_function(AddressTool tool, const QByteArray& route_table, const QByteArray& output) {
-  QTemporaryDir folder;
-  BashRun run;
-  const QString bin = folder.path() + "/bin";
-  // Each stub logs its arguments and prints the table's text whatever it is asked, so the
-  // function's own filtering is what is tested.
-  const QByteArray stub =
-      "#!/bin/bash\nprintf '%s\\n' \"$*\" >>\"$STUB_LOG\"\ncat \"$STUB_OUTPUT\"\n";
-  const QByteArray route =
-      "#!/bin/bash\nprintf '%s\\n' \"$*\" >>\"$STUB_LOG\"\n"
-      "printf '   route to: default\\ndestination: default\\n  interface: en0\\n'\n";
-  if (!test_env::write_file(bin + "/ip", stub) || !test_env::write_file(bin + "/ifconfig", stub) ||
-      !test_env::write_file(bin + "/route", route) ||
-      !test_env::write_file(folder.path() + "/output", output) ||
-      !test_env::write_file(folder.path() + "/ipv6_route", route_table))
-    return run;
-  for (const char* name : {"ip", "ifconfig", "route"})
-    QFile::setPermissions(bin + '/' + name, QFile::ReadOwner | QFile::ExeOwner);
+// Puts the main thread in a network namespace of its own while it lives, and back after.
+// What the thread starts from then on runs in it, and /proc/net (which is the main
+// thread's) shows its routes. Only root may do this.
+class OwnNetworkNamespace {
+ public:
+  OwnNetworkNamespace() : home_(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    if (home_ < 0 || unshare(CLONE_NEWNET) != 0)
+      error_ = QString::fromLocal8Bit(std::strerror(errno));
+  }
+  ~OwnNetworkNamespace() {
+    // Leaving it frees it, the test's links with it.
+    if (error_.isEmpty() && setns(home_, CLONE_NEWNET) != 0) qFatal("cannot leave the namespace");
+    if (home_ >= 0) close(home_);
+  }
+  OwnNetworkNamespace(const OwnNetworkNamespace&) = delete;
+  OwnNetworkNamespace& operator=(const OwnNetworkNamespace&) = delete;
+  // Empty when the thread is in the namespace.
+  const QString& error() const { return error_; }
+
+ private:
+  int home_;
+  QString error_;
+};
+
+// Runs `script` with bash; the error it printed, empty when it succeeded.
+QString run_script(const QString& script) {
   QProcess bash;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("PATH", bin + ':' + environment.value("PATH"));
-  environment.insert("STUB_LOG", folder.path() + "/log");
-  environment.insert("STUB_OUTPUT", folder.path() + "/output");
-  bash.setProcessEnvironment(environment);
-  bash.start("/bin/bash", {"-c", stable_ipv6_bash_function(tool) + "\nstable_ipv6 \"$1\"", "bash",
-                           folder.path() + "/ipv6_route"});
-  if (!bash.waitForFinished(10000)) return run;
-  run.printed = QString::fromUtf8(bash.readAllStandardOutput());
-  run.arguments = QString::fromUtf8(test_env::read_file(folder.path() + "/log"));
-  return run;
+  bash.start("/bin/bash", {"-c", "set -e\n" + script});
+  if (!bash.waitForFinished(30000)) return QStringLiteral("did not end in 30 s");
+  if (bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0) return QString();
+  return "failed: " + QString::fromUtf8(bash.readAllStandardError());
 }
 
 }  // namespace
@@ -113,19 +111,13 @@ class Ipv6AddressTest : public QObject {
   static void initMain() { test_env::isolate(); }
 
  private slots:
+  void window_picks_from_ip_output_data();
   void window_picks_from_ip_output();
-  void window_picks_from_ip_output_data() { address_table(); }
-  void runner_picks_from_ip_output();
-  void runner_picks_from_ip_output_data() { address_table(); }
 
   void default_route_data();
   void default_route();
-  void runner_asks_about_the_default_route_device();
-  void runner_asks_about_the_default_route_device_data() { default_route_data(); }
 
-  void macos_ifconfig_data();
-  void macos_ifconfig();
-  void window_reads_ifconfig_on_macos_data() { macos_ifconfig_data(); }
+  void window_reads_ifconfig_on_macos_data();
   void window_reads_ifconfig_on_macos();
 
   void global_unicast_data();
@@ -136,14 +128,11 @@ class Ipv6AddressTest : public QObject {
   void written_forms_data();
   void written_forms();
   void real_ip_in_a_network_namespace();
-
- private:
-  static void address_table();
 };
 
 // Each row: what `ip -6 -o addr show dev eth0` prints and the address to publish ("" for
 // none).
-void Ipv6AddressTest::address_table() {
+void Ipv6AddressTest::window_picks_from_ip_output_data() {
   QTest::addColumn<QByteArray>("ip_output");
   QTest::addColumn<QString>("expected");
 
@@ -254,14 +243,6 @@ void Ipv6AddressTest::window_picks_from_ip_output() {
   QCOMPARE(run.ran, QStringList{line});
 }
 
-void Ipv6AddressTest::runner_picks_from_ip_output() {
-  QFETCH(QByteArray, ip_output);
-  QFETCH(QString, expected);
-  const BashRun run = run_function(AddressTool::Ip, kRouteTable, ip_output);
-  QCOMPARE(run.printed, expected.isEmpty() ? QString() : expected + '\n');
-  QCOMPARE(run.arguments, QStringLiteral("-6 -o addr show dev eth0\n"));
-}
-
 void Ipv6AddressTest::default_route_data() {
   QTest::addColumn<QByteArray>("table");
   QTest::addColumn<QString>("device");  // "" for none
@@ -283,26 +264,8 @@ void Ipv6AddressTest::default_route() {
   QCOMPARE(default_route_interface(table).value_or(QString()), device);
 }
 
-void Ipv6AddressTest::runner_asks_about_the_default_route_device() {
-  QFETCH(QByteArray, table);
-  QFETCH(QString, device);
-  // The address is on the device asked about (any device when there is none to ask).
-  const QByteArray on = device.isEmpty() ? QByteArray("eth0") : device.toUtf8();
-  const BashRun run = run_function(AddressTool::Ip, table,
-                                   "9: " + on +
-                                       "    inet6 2001:db8::1/64 scope global \\       "
-                                       "valid_lft forever preferred_lft forever\n");
-  if (device.isEmpty()) {
-    QCOMPARE(run.printed, QString());
-    QCOMPARE(run.arguments, QString());
-    return;
-  }
-  QCOMPARE(run.printed, QStringLiteral("2001:db8::1\n"));
-  QCOMPARE(run.arguments, "-6 -o addr show dev " + device + '\n');
-}
-
 // What `ifconfig en0 inet6` prints on macOS, with the route's device en0.
-void Ipv6AddressTest::macos_ifconfig_data() {
+void Ipv6AddressTest::window_reads_ifconfig_on_macos_data() {
   QTest::addColumn<QByteArray>("output");
   QTest::addColumn<QString>("expected");
   QTest::newRow("a temporary and a stable address")
@@ -319,14 +282,6 @@ void Ipv6AddressTest::macos_ifconfig_data() {
       << "2001:db8:0:2::5";
   QTest::newRow("only link-local")
       << QByteArray("\tinet6 fe80::1%en0 prefixlen 64 secured scopeid 0x4 \n") << "";
-}
-
-void Ipv6AddressTest::macos_ifconfig() {
-  QFETCH(QByteArray, output);
-  QFETCH(QString, expected);
-  const BashRun run = run_function(AddressTool::Ifconfig, QByteArray(), output);
-  QCOMPARE(run.printed, expected.isEmpty() ? QString() : expected + '\n');
-  QCOMPARE(run.arguments, QStringLiteral("-n get -inet6 default\nen0 inet6\n"));
 }
 
 void Ipv6AddressTest::window_reads_ifconfig_on_macos() {
@@ -425,45 +380,65 @@ void Ipv6AddressTest::written_forms() {
            ipv4 < 0 ? std::nullopt : std::optional<quint32>(static_cast<quint32>(ipv4)));
 }
 
-// The real `ip` of iproute2 and the real kernel, in a network namespace of the test's own:
-// an address added with a preferred lifetime of 0 and an infinite valid one (deprecated, as
-// Qt's interface list cannot tell), a stable one, and the newest one still tentative (its
-// duplicate address detection waits a minute), which `ip` lists first. Window and runner
-// both publish the stable one.
+// The real kernel and the real `ip` of iproute2, the choice made by the code the window and
+// the agent run, with its real runner and the real /proc/net/ipv6_route: in a namespace of
+// the test's own, the default route's device holds, in the order `ip` lists them (newest
+// first), an address still tentative (its duplicate address detection waits a minute), one
+// whose detection failed (the peer holds it too), one deprecated though valid forever (as
+// Qt's interface list cannot tell), a temporary one the kernel made from the next, the
+// stable address it was made from (mngtmpaddr), and a stable one added first. The peer's
+// own global address is on no default route.
 void Ipv6AddressTest::real_ip_in_a_network_namespace() {
-  const QString setup = QStringLiteral(
-      "set -e\n"
-      "ip link add q0 type veth peer name q1\n"
-      "echo 60000 >/proc/sys/net/ipv6/neigh/q0/retrans_time_ms\n"
+  const OwnNetworkNamespace own;
+  if (!own.error().isEmpty())
+    QSKIP(qPrintable("no network namespace of the test's own here: " + own.error()));
+  const QString link = run_script("ip link add q0 type veth peer name q1");
+  if (!link.isEmpty()) QSKIP(qPrintable("no veth pair can be made here: " + link));
+  // Detection off while the stable and the temporary addresses come, so that neither is
+  // also tentative; sent at once when on again, its answer waited for a minute.
+  const QString setup = run_script(
+      "echo 0 >/proc/sys/net/ipv6/conf/all/accept_dad\n"
+      "echo 0 >/proc/sys/net/ipv6/conf/q0/accept_dad\n"
+      "echo 2 >/proc/sys/net/ipv6/conf/q0/use_tempaddr\n"
+      "echo 0 >/proc/sys/net/ipv6/conf/q0/router_solicitation_delay\n"
       "ip link set q0 up\nip link set q1 up\n"
+      "ip addr add 2a01:4f8:10:17::10/64 dev q0\n"
+      "ip addr add 2a01:4f8:10:17:5054:ff:fe12:3456/64 dev q0 mngtmpaddr\n"
+      "echo 1 >/proc/sys/net/ipv6/conf/q0/accept_dad\n"
       "ip addr add 2a01:4f8:10:17::dead/64 dev q0 preferred_lft 0 valid_lft forever nodad\n"
-      "ip addr add 2a01:4f8:10:17::10/64 dev q0 nodad\n"
+      "ip addr add 2a01:4f8:10:17::bad/64 dev q1 nodad\n"
+      "ip addr add 2a01:4f8:10:17::bad/64 dev q0\n"
+      "for _ in {1..100}; do\n"
+      "  [[ $(ip -6 -o addr show dev q0) == *dadfailed* ]] && break\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "echo 60000 >/proc/sys/net/ipv6/neigh/q0/retrans_time_ms\n"
       "ip addr add 2a01:4f8:10:17::7/64 dev q0\n"
-      "ip -6 route add default via 2a01:4f8:10:17::1 dev q0\n"
-      "ip -6 -o addr show dev q0 >\"$1/ip\"\n"
-      "cat /proc/net/ipv6_route >\"$1/ipv6_route\"\n"
-      "stable_ipv6 /proc/net/ipv6_route >\"$1/runner\"\n");
-  QTemporaryDir folder;
-  QVERIFY(folder.isValid());
-  QProcess unshare;
-  // As root (CI) a namespace of its own needs no user namespace; an ordinary user maps
-  // itself to root in one.
-  unshare.start("unshare",
-                {"-rn", "/bin/bash", "-c",
-                 stable_ipv6_bash_function(AddressTool::Ip) + '\n' + setup, "bash", folder.path()});
-  QVERIFY(unshare.waitForFinished(30000));
-  if (unshare.exitCode() != 0)
-    QSKIP(qPrintable("no network namespace with a veth pair can be made here: " +
-                     QString::fromUtf8(unshare.readAllStandardError())));
-  const QByteArray printed = test_env::read_file(folder.path() + "/ip");
-  QVERIFY2(printed.contains("2a01:4f8:10:17::dead/64 scope global nodad deprecated") &&
-               printed.contains("2a01:4f8:10:17::7/64 scope global tentative"),
-           printed.constData());
-  QCOMPARE(test_env::read_file(folder.path() + "/runner"), QByteArray("2a01:4f8:10:17::10\n"));
-  const WindowRun run =
-      run_window(AddressTool::Ip, test_env::read_file(folder.path() + "/ipv6_route"),
-                 {{"ip -6 -o addr show dev 'q0'", QString::fromUtf8(printed)}});
-  QCOMPARE(run.found, QString("2a01:4f8:10:17::10"));
+      "ip -6 route add default via 2a01:4f8:10:17::1 dev q0\n");
+  QVERIFY2(setup.isEmpty(), qPrintable(setup));
+
+  CapturingRunner runner;
+  const std::optional<QString> found = QCoro::waitFor(find_stable_ipv6(runner, AddressTool::Ip));
+
+  // The namespace is as described: each address the choice must pass over is listed before
+  // the one it must take.
+  QProcess ip;
+  ip.start("ip", {"-6", "-o", "addr", "show", "dev", "q0"});
+  QVERIFY(ip.waitForFinished(10000));
+  const QByteArray listed = ip.readAllStandardOutput();
+  const qsizetype stable =
+      listed.indexOf("inet6 2a01:4f8:10:17:5054:ff:fe12:3456/64 scope global mngtmpaddr ");
+  QVERIFY2(stable >= 0 && listed.indexOf("inet6 2a01:4f8:10:17::10/64 scope global ") > stable,
+           listed.constData());
+  for (const char* passed_over : {"inet6 2a01:4f8:10:17::7/64 scope global tentative ",
+                                  "inet6 2a01:4f8:10:17::bad/64 scope global dadfailed tentative ",
+                                  "inet6 2a01:4f8:10:17::dead/64 scope global nodad deprecated ",
+                                  "/64 scope global temporary dynamic "}) {
+    const qsizetype at = listed.indexOf(passed_over);
+    QVERIFY2(at >= 0 && at < stable, (passed_over + ("\nin:\n" + listed)).constData());
+  }
+
+  QCOMPARE(found, std::optional<QString>("2a01:4f8:10:17:5054:ff:fe12:3456"));
 }
 
 QTEST_GUILESS_MAIN(Ipv6AddressTest)
