@@ -9,9 +9,15 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <utility>
+
+#if QT_CONFIG(xcb) && __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#endif
 
 #include "app/about.h"
 #include "app/app_mover.h"
@@ -70,23 +76,42 @@ void present(QPointer<Controller>& controller, AppDelegate& delegate) {
   window->activateWindow();
 }
 
-// Calls `then` once: on the turn of the event loop after the window's first paint, when
-// that frame has gone to the screen, or after `latest` if the window is not painted by then
-// (shown on another workspace, say).
+// Sends whatever the app has drawn to the display server and waits until the server has
+// taken it. Qt's X connection writes its requests only when its buffer fills or the event
+// loop goes idle, so work started in the meantime (a helper process, the first commands)
+// would come before the frame a person sees.
+void send_frame_to_screen() {
+#if QT_CONFIG(xcb) && __has_include(<xcb/xcb.h>)
+  const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+#endif
+}
+
+// Calls `then` once: when the window has been painted while exposed and that frame is on
+// the screen, or after `latest` if the window is not shown by then (on another workspace,
+// say). A paint alone is not enough: the widgets may be painted into the back buffer before
+// the window is exposed, and the frame then reaches the screen only with the expose.
 class AfterFirstFrame : public QObject {
  public:
   AfterFirstFrame(QWidget* window, std::chrono::milliseconds latest, std::function<void()> then,
                   QObject* parent)
-      : QObject(parent), window_(window), then_(std::move(then)) {
+      : QObject(parent), window_(window), handle_(window->windowHandle()), then_(std::move(then)) {
     window->installEventFilter(this);
+    if (handle_) handle_->installEventFilter(this);
     QTimer::singleShot(latest, this, &AfterFirstFrame::fire);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Paint) {
-      window_->removeEventFilter(this);
-      // The paint fills the back buffer and the flush follows in this same turn.
-      QTimer::singleShot(0, this, &AfterFirstFrame::fire);
+    if (watched == window_ && event->type() == QEvent::Paint) painted_ = true;
+    if ((event->type() == QEvent::Paint || event->type() == QEvent::Expose) && painted_ &&
+        handle_ && handle_->isExposed() && !scheduled_) {
+      scheduled_ = true;
+      // The expose's own paint and flush finish in this turn; the next one finds them done.
+      QTimer::singleShot(0, this, [this] {
+        send_frame_to_screen();
+        fire();
+      });
     }
     return QObject::eventFilter(watched, event);
   }
@@ -95,13 +120,17 @@ class AfterFirstFrame : public QObject {
   void fire() {
     if (!then_) return;
     if (window_) window_->removeEventFilter(this);
+    if (handle_) handle_->removeEventFilter(this);
     const std::function<void()> then = std::exchange(then_, {});
     deleteLater();
     then();
   }
 
   QPointer<QWidget> window_;
+  QPointer<QWindow> handle_;
   std::function<void()> then_;
+  bool painted_ = false;
+  bool scheduled_ = false;
 };
 
 }  // namespace

@@ -2,21 +2,20 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Loaded into a program with LD_PRELOAD by the first-frame benchmark, so that the real app
-// and the bare window are timed alike without either knowing it. Once the first frame of a
-// window is painted and handed to the display server (and the server has taken it), prints
-// "frame NANOSECONDS KIBIBYTES" on standard output, the monotonic clock and the peak
-// resident memory so far, and ends the process.
+// Loaded into a program with LD_PRELOAD by the first-frame benchmark on the offscreen
+// platform, where no display server can be watched from outside, so that the real app and
+// the bare window are timed alike without either knowing it. Once the first frame of a
+// window is painted, prints "frame NANOSECONDS KIBIBYTES" on standard output, the monotonic
+// clock and the peak resident memory so far, and ends the process. (On a display the
+// benchmark watches the server instead: nothing inside the program may talk to the server
+// for it, or the frame would be sent sooner than the program alone would send it.)
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -39,8 +38,7 @@ class FirstFrame : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen_) {
       seen_ = true;
-      // The paint fills the back buffer; the flush to the window follows in the same turn
-      // of the event loop, so the next turn finds the frame sent.
+      // The paint fills the back buffer; the next turn finds it flushed.
       QTimer::singleShot(0, this, &FirstFrame::report);
     }
     return QObject::eventFilter(watched, event);
@@ -48,13 +46,6 @@ class FirstFrame : public QObject {
 
  private:
   static void report() {
-    // On X, a round trip to the server: once it answers, it has drawn every request sent
-    // before, the frame included. (QGuiApplication::sync() would also run the events
-    // waiting, the app's own work after its first frame among them.)
-    // The offscreen platform offers the interface too, without a connection.
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
-      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     std::printf("frame %lld %ld\n", monotonic_nanoseconds(), peak_kibibytes());
     std::fflush(stdout);
     // Asked for, the program runs on for a while (its work after the first frame: the
