@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QSaveFile>
 #include <QStringList>
 #include <QtNumeric>
@@ -90,6 +92,30 @@ std::optional<QString> with_exec_line(const QString& unit, const QString& exec_l
   return lines.join('\n');
 }
 
+// Gives the installed unit at `unit_path` the start line `exec_line` when it names another:
+// the unit as this version ships it (at `shipped_path`), so that its comments say what
+// runs, or the installed one's other lines when the shipped one cannot be read. Nothing
+// happens without an installed unit. False when it could not be written.
+bool rewrite_exec_line(const QString& unit_path, const QString& shipped_path,
+                       const QString& exec_line, bool* rewritten) {
+  QFile installed(unit_path);
+  if (!installed.open(QIODevice::ReadOnly)) return true;
+  const QString text = QString::fromUtf8(installed.readAll());
+  installed.close();
+  if (text.split('\n').contains(exec_line)) return true;
+  QFile shipped(shipped_path);
+  const std::optional<QString> replaced = with_exec_line(
+      shipped.open(QIODevice::ReadOnly) ? QString::fromUtf8(shipped.readAll()) : text, exec_line);
+  if (!replaced) return false;
+  QSaveFile file(unit_path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  file.write(replaced->toUtf8());
+  if (!file.commit()) return false;
+  *rewritten = true;
+  return true;
+}
+
 }  // namespace
 
 QCoro::Task<bool> refresh_agent_unit(CommandRunner& runner, const HostProfile& profile,
@@ -98,32 +124,21 @@ QCoro::Task<bool> refresh_agent_unit(CommandRunner& runner, const HostProfile& p
   if (!profile.environment().folders_named_in_text) co_return false;
   // launchd's description is not rewritten here; the runner it may name stays with it.
   if (profile.os() == HostProfile::Os::MacOS) co_return true;
-  const QString unit_path =
-      profile.agent_folder(profile.environment().home) + HostProfile::agent_service_name();
-  QFile installed(unit_path);
-  if (installed.open(QIODevice::ReadOnly)) {
-    const QString text = QString::fromUtf8(installed.readAll());
-    installed.close();
-    const QString exec_line = agent_exec_line(profile, bundle_folder);
-    if (!text.split('\n').contains(exec_line)) {
-      // The unit as this version ships it, so that its comments say what runs; the
-      // installed one's other lines when the shipped one cannot be read.
-      QFile shipped(profile.resource_path(bundle_folder) + "/systemd/" +
-                    HostProfile::agent_service_name());
-      const std::optional<QString> rewritten = with_exec_line(
-          shipped.open(QIODevice::ReadOnly) ? QString::fromUtf8(shipped.readAll()) : text,
-          exec_line);
-      if (!rewritten) co_return false;
-      QSaveFile file(unit_path);
-      if (!file.open(QIODevice::WriteOnly)) co_return false;
-      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                          QFile::ReadOther);
-      file.write(rewritten->toUtf8());
-      if (!file.commit()) co_return false;
-      const RunResult reload =
-          co_await runner.run(QStringLiteral("systemctl --user daemon-reload"), deadlines::local);
-      if (reload.end != RunEnd::Exited || reload.exit_code != 0) co_return false;
-    }
+  const QString folder = profile.agent_folder(profile.environment().home);
+  const QString resources = profile.resource_path(bundle_folder) + "/systemd/";
+  bool rewritten_any = false;
+  const QList<QPair<QString, QString>> units = {
+      {HostProfile::agent_service_name(), agent_exec_line(profile, bundle_folder)},
+      {HostProfile::watcher_service_name(), watcher_exec_line(profile, bundle_folder)}};
+  for (const auto& [name, exec_line] : units) {
+    bool rewritten = false;
+    if (!rewrite_exec_line(folder + name, resources + name, exec_line, &rewritten)) co_return false;
+    rewritten_any |= rewritten;
+  }
+  if (rewritten_any) {
+    const RunResult reload =
+        co_await runner.run(QStringLiteral("systemctl --user daemon-reload"), deadlines::local);
+    if (reload.end != RunEnd::Exited || reload.exit_code != 0) co_return false;
   }
   // The unit no longer names the runner; a run that already started keeps the file it
   // opened.
@@ -163,13 +178,19 @@ QCoro::Task<DaemonOutcome> run_daemon_action(CommandRunner& runner, const HostPr
   if (runner.stopped()) co_return {DaemonResult::Ran, {}, 0};
   QStringList lines;
   if (loaded) {
-    lines = agent_remove_lines(profile, home);
+    lines = agent_remove_lines(
+        profile, home,
+        profile.watches_address_changes() &&
+            QFileInfo::exists(profile.agent_folder(home) + HostProfile::watcher_service_name()));
   } else {
     const std::optional<qint64> seconds = interval_seconds(interval_text);
     if (!seconds) co_return {DaemonResult::IntervalNotWhole, {}, 0};
     // An agent description without its executable would run a missing file at every
     // interval.
     if (!QFileInfo(profile.agent_executable_in_bundle(bundle_folder)).isExecutable())
+      co_return {DaemonResult::AgentMissing, {}, 0};
+    if (profile.watches_address_changes() &&
+        !QFileInfo(profile.watcher_executable_in_bundle(bundle_folder)).isExecutable())
       co_return {DaemonResult::AgentMissing, {}, 0};
     // The agent takes its run lock beside the script, from its first run on.
     if (!make_agent_folder(profile)) co_return {DaemonResult::FolderNotMade, {}, 0};

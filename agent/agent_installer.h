@@ -49,7 +49,8 @@ const char* daemon_alert(DaemonResult result);
 // The alert text for an outcome, translated; empty when there is nothing to say.
 QString daemon_alert_text(const DaemonOutcome& outcome);
 
-// Keeps the installed agent description naming this copy's agent executable: a unit left
+// Keeps the installed agent descriptions naming this copy's executables (the watcher's
+// unit too, when installed): a unit left
 // by a version that ran the generated bash runner, or one that names the executable of a
 // copy since moved, gets its start line rewritten and the service manager reloaded; then a
 // runner file left beside the agent script is removed. Call it at start. Nothing happens

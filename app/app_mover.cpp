@@ -88,19 +88,27 @@ bool holds_only_the_app(const QString& bundle_path, const HostProfile& profile) 
     module_folders << QRegularExpression::escape(module_folder);
   }
   // Everything below the resource folder is ours; elsewhere only the files the install
-  // lays out under the app's id or its name (the modules it loads, the agent executable,
-  // the manual pages), and the folders that lead to them.
+  // lays out under the app's id or its name (the modules it loads, the agent and watcher
+  // executables, the manual pages), and the folders that lead to them.
   const QString agent = profile.agent_executable_in_bundle(bundle_path);
-  const QRegularExpression ours(
-      QStringLiteral("^(?:%1(?:/.*)?|%2|%6"
-                     "|%5/[^/]+"
-                     "|share/applications/%3\\.desktop"
-                     "|share/metainfo/%3\\.metainfo\\.xml"
-                     "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+"
-                     "|share/man/man1/(?:%4|%7)\\.1\\.gz)$")
-          .arg(relative(profile.resource_path(bundle_path)), relative(executable.filePath()), id,
-               QRegularExpression::escape(executable.fileName()), module_folders.last(),
-               relative(agent), QRegularExpression::escape(QFileInfo(agent).fileName())));
+  // The watcher beside the agent, where there is one; its page beside the agent's.
+  const QString watcher = profile.watcher_executable_in_bundle(bundle_path);
+  const QString helpers =
+      relative(agent) + (watcher.isEmpty() ? QString() : "|" + relative(watcher));
+  const QString helper_pages =
+      QRegularExpression::escape(QFileInfo(agent).fileName()) +
+      (watcher.isEmpty() ? QString()
+                         : "|" + QRegularExpression::escape(QFileInfo(watcher).fileName()));
+  const QRegularExpression ours(QStringLiteral("^(?:%1(?:/.*)?|%2|%6"
+                                               "|%5/[^/]+"
+                                               "|share/applications/%3\\.desktop"
+                                               "|share/metainfo/%3\\.metainfo\\.xml"
+                                               "|share/icons/hicolor/[^/]+/apps/%3\\.[^/]+"
+                                               "|share/man/man1/(?:%4|%7)\\.1\\.gz)$")
+                                    .arg(relative(profile.resource_path(bundle_path)),
+                                         relative(executable.filePath()), id,
+                                         QRegularExpression::escape(executable.fileName()),
+                                         module_folders.last(), helpers, helper_pages));
   const QRegularExpression our_folders(
       QStringLiteral("^(?:bin|%1|share|share/applications|share/metainfo|share/icons"
                      "|share/icons/hicolor|share/icons/hicolor/[^/]+|share/icons/hicolor/[^/]+/apps"

@@ -7,7 +7,7 @@
 # entry, icons and the software-centre description, all under the app's id.
 
 # The agent beside the app: the unit names it by the path of the copy that installed it.
-install(TARGETS quorbit quorbit-agent RUNTIME DESTINATION bin)
+install(TARGETS quorbit quorbit-agent quorbit-watcher RUNTIME DESTINATION bin)
 foreach(folder plist systemd)
   if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${folder})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${folder} DESTINATION share/quorbit)

@@ -20,11 +20,11 @@ if(NOT QUORBIT_SCDOC)
                       "scripts/install-deps installs it")
 endif()
 
-# The manual pages (the app's and its agent's): scdoc sources with the build's values filled
+# The manual pages (the app's, its agent's and its watcher's): scdoc sources with the build's values
 # in, turned into troff. scdoc dates a page from SOURCE_DATE_EPOCH when it is set.
 set(quorbit_man_dir ${CMAKE_BINARY_DIR}/man)
 set(quorbit_man_pages)
-foreach(page quorbit quorbit-agent)
+foreach(page quorbit quorbit-agent quorbit-watcher)
   configure_file(${quorbit_linux}/${page}.1.scd.in ${quorbit_man_dir}/${page}.1.scd @ONLY)
   add_custom_command(
     OUTPUT ${quorbit_man_dir}/${page}.1 ${quorbit_man_dir}/${page}.1.gz
@@ -110,5 +110,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # (Debian's hardening asks for it together with RELRO, which the linker does by default).
 target_link_options(quorbit PRIVATE LINKER:-z,now)
 target_link_options(quorbit-agent PRIVATE LINKER:-z,now)
+target_link_options(quorbit-watcher PRIVATE LINKER:-z,now)
 target_link_options(quorbit_address_chart PRIVATE LINKER:-z,now)
 include(CPack)

@@ -110,6 +110,13 @@ QString HostProfile::agent_executable_in_bundle(const QString& bundle_folder) co
   return bundle_folder + "/bin/quorbit-agent";
 }
 
+QString HostProfile::watcher_executable_in_bundle(const QString& bundle_folder) const {
+  // A macOS watcher would listen to SystemConfiguration's dynamic store
+  // (State:/Network/Global/IPv4 and IPv6) and the wake notification; there is none yet.
+  if (os_ == Os::MacOS) return {};
+  return bundle_folder + "/bin/quorbit-watcher";
+}
+
 QString HostProfile::agent_folder(const QString& home) const {
   if (os_ == Os::MacOS) return home + "/Library/LaunchAgents/";
   // The unit folder follows XDG_CONFIG_HOME; it sits under the home folder the caller
@@ -122,7 +129,8 @@ QString HostProfile::agent_folder(const QString& home) const {
 QStringList HostProfile::installed_agent_files(const QString& home) const {
   const QString folder = agent_folder(home);
   if (os_ == Os::MacOS) return {folder + agent_plist_name()};
-  return {folder + agent_service_name(), folder + agent_timer_name()};
+  return {folder + agent_service_name(), folder + agent_timer_name(),
+          folder + watcher_service_name()};
 }
 
 QString HostProfile::resource_path(const QString& bundle_folder) const {

@@ -66,11 +66,21 @@ class HostProfile {
   // What the service manager starts: the agent executable beside the app's own.
   QString agent_executable_in_bundle(const QString& bundle_folder) const;
 
+  // The watcher that starts a run when the addresses change, beside the agent; empty on
+  // macOS, where the agent keeps its interval only.
+  QString watcher_executable_in_bundle(const QString& bundle_folder) const;
+  // Whether the agent also runs when an address changes, the machine wakes or the router
+  // announces a new address (Linux: the watcher), besides its interval.
+  bool watches_address_changes() const { return os_ == Os::Linux; }
+
   static QString agent_label() { return QStringLiteral("de.velmora.quorbit"); }
   // The agent description files as the service manager knows them.
   static QString agent_plist_name() { return QStringLiteral("de.velmora.quorbit.plist"); }
   static QString agent_service_name() { return QStringLiteral("de.velmora.quorbit.service"); }
   static QString agent_timer_name() { return QStringLiteral("de.velmora.quorbit.timer"); }
+  static QString watcher_service_name() {
+    return QStringLiteral("de.velmora.quorbit-watcher.service");
+  }
   // The folder the installed agent description files go to, with a trailing separator.
   QString agent_folder(const QString& home) const;
   QStringList installed_agent_files(const QString& home) const;

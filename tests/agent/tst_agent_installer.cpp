@@ -60,8 +60,10 @@ QString shipped_text(const QString& relative) {
 }
 
 // The shipped files as they should look once installed with this interval and this line
-// (macOS: the agent executable's path) starting the agent.
-QStringList expected_installed(Os os, qint64 seconds, const QString& runner) {
+// (macOS: the agent executable's path) starting the agent, and (Linux) this one starting
+// the watcher.
+QStringList expected_installed(Os os, qint64 seconds, const QString& runner,
+                               const QString& watcher = QString()) {
   const QString number = QString::number(seconds);
   if (os == Os::MacOS) {
     QString plist = shipped_text("plist/de.velmora.quorbit.plist");
@@ -78,7 +80,10 @@ QStringList expected_installed(Os os, qint64 seconds, const QString& runner) {
   timer.replace(
       QRegularExpression("^(OnActiveSec|OnUnitActiveSec)=.*$", QRegularExpression::MultilineOption),
       "\\1=" + number);
-  return {service, timer};
+  QString watcher_unit = shipped_text("systemd/de.velmora.quorbit-watcher.service");
+  watcher_unit.replace(QRegularExpression("^ExecStart=.*$", QRegularExpression::MultilineOption),
+                       watcher);
+  return {service, timer, watcher_unit};
 }
 
 // One temporary machine: a bundle, a home folder and the stand-ins' log and state.
@@ -92,9 +97,11 @@ struct Machine {
     state = root + "/stub.state";
     QDir().mkpath(home);
     const QString resources = profile().resource_path(bundle);
-    QStringList shipped = os == Os::MacOS ? QStringList{"plist/de.velmora.quorbit.plist"}
-                                          : QStringList{"systemd/de.velmora.quorbit.service",
-                                                        "systemd/de.velmora.quorbit.timer"};
+    QStringList shipped =
+        os == Os::MacOS
+            ? QStringList{"plist/de.velmora.quorbit.plist"}
+            : QStringList{"systemd/de.velmora.quorbit.service", "systemd/de.velmora.quorbit.timer",
+                          "systemd/de.velmora.quorbit-watcher.service"};
     QDir().mkpath(mac_bin);
     for (const QString& file : shipped)
       test_env::write_file(resources + "/" + file, test_env::read_file(staged(file)));
@@ -102,6 +109,10 @@ struct Machine {
     const QString agent = profile().agent_executable_in_bundle(bundle);
     QDir().mkpath(QFileInfo(agent).absolutePath());
     QFile::link(QStringLiteral(QUORBIT_BUILD_DIR "/bin/quorbit-agent"), agent);
+    // And its watcher, where the system has one.
+    const QString watcher = profile().watcher_executable_in_bundle(bundle);
+    if (!watcher.isEmpty())
+      QFile::link(QStringLiteral(QUORBIT_BUILD_DIR "/bin/quorbit-watcher"), watcher);
     if (os == Os::MacOS) QDir().mkpath(home + "/Library/LaunchAgents");
     // The stand-ins find the user's folders the way the real tools do.
     qputenv("HOME", home.toUtf8());
@@ -165,6 +176,7 @@ class AgentInstallerTest : public QObject {
   void interval_not_whole_touches_nothing();
   void folder_not_made_installs_nothing();
   void agent_missing_installs_nothing();
+  void watcher_missing_installs_nothing();
   void home_not_named_in_utf8_is_left_alone();
   void install_then_remove_data();
   void install_then_remove();
@@ -297,6 +309,17 @@ void AgentInstallerTest::agent_missing_installs_nothing() {
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, machine.profile())), Light::Red);
 }
 
+// A copy without its watcher: the unit would restart a missing file, and the agent would
+// wait for its interval while the person expects it to follow the address.
+void AgentInstallerTest::watcher_missing_installs_nothing() {
+  Machine machine(Os::Linux);
+  QVERIFY(QFile::remove(machine.profile().watcher_executable_in_bundle(machine.bundle)));
+
+  QCOMPARE(machine.press("60"), DaemonResult::AgentMissing);
+  QCOMPARE(machine.calls(), QList<QStringList>{machine.check_call()});
+  for (const QString& file : machine.installed()) QVERIFY2(!QFile::exists(file), qPrintable(file));
+}
+
 // A home folder named in Latin-1, as older systems made them: Qt reads "j\xe9r" as
 // "j\uFFFDr", a folder that may well exist beside it. Nothing may be written or removed in
 // either.
@@ -367,19 +390,21 @@ void AgentInstallerTest::install_then_remove() {
 
   const QString runner = os == Os::MacOS ? machine.bundle + "/Contents/MacOS/quorbit-agent"
                                          : machine.bundle + "/bin/quorbit-agent";
-  const QString start =
-      os == Os::MacOS ? runner
-                      : QString(name.contains('\'') ? "ExecStart=/bin/sh -c \"exec \\\"$$0\\\"\" \""
-                                                    : "ExecStart=\"") +
-                            machine.folder.path() + "/" + name_in_unit + "/" + name_in_unit +
-                            " Quorbit/bin/quorbit-agent\"";
-  const QStringList expected = expected_installed(os, seconds, start);
+  const auto start_line = [&](const QString& program) {
+    return QString(name.contains('\'') ? "ExecStart=/bin/sh -c \"exec \\\"$$0\\\"\" \""
+                                       : "ExecStart=\"") +
+           machine.folder.path() + "/" + name_in_unit + "/" + name_in_unit + " Quorbit/bin/" +
+           program + "\"";
+  };
+  const QString start = os == Os::MacOS ? runner : start_line("quorbit-agent");
+  const QStringList expected =
+      expected_installed(os, seconds, start, start_line("quorbit-watcher"));
   for (qsizetype i = 0; i < installed.size(); ++i) {
     QCOMPARE(QString::fromUtf8(test_env::read_file(installed[i])), expected[i]);
     QCOMPARE(test_env::mode_of(installed[i]), 0644);
   }
   // The stand-in kept what it loaded: the interval was in place before the agent started.
-  QCOMPARE(QString::fromUtf8(test_env::read_file(machine.state)), expected.last());
+  QCOMPARE(QString::fromUtf8(test_env::read_file(machine.state)), expected.value(1, expected[0]));
   const QString interval_command = "Set :StartInterval " + QString::number(seconds);
   const QList<QStringList> install_calls =
       os == Os::MacOS
@@ -388,9 +413,11 @@ void AgentInstallerTest::install_then_remove() {
                                {"PlistBuddy", "-c", "Set :ProgramArguments:0 " + runner,
                                 installed[0]},
                                {"launchctl", "load", "-w", installed[0]}}
-          : QList<QStringList>{machine.check_call(),
-                               {"systemctl", "--user", "daemon-reload"},
-                               {"systemctl", "--user", "enable", "--now", kLabel + ".timer"}};
+          : QList<QStringList>{
+                machine.check_call(),
+                {"systemctl", "--user", "daemon-reload"},
+                {"systemctl", "--user", "enable", "--now", kLabel + ".timer"},
+                {"systemctl", "--user", "enable", "--now", kLabel + "-watcher.service"}};
   QCOMPARE(machine.calls(), install_calls);
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, profile)), Light::Green);
 
@@ -403,9 +430,11 @@ void AgentInstallerTest::install_then_remove() {
   const QList<QStringList> remove_calls =
       os == Os::MacOS
           ? QList<QStringList>{machine.check_call(), {"launchctl", "unload", "-w", installed[0]}}
-          : QList<QStringList>{machine.check_call(),
-                               {"systemctl", "--user", "disable", "--now", kLabel + ".timer"},
-                               {"systemctl", "--user", "daemon-reload"}};
+          : QList<QStringList>{
+                machine.check_call(),
+                {"systemctl", "--user", "disable", "--now", kLabel + "-watcher.service"},
+                {"systemctl", "--user", "disable", "--now", kLabel + ".timer"},
+                {"systemctl", "--user", "daemon-reload"}};
   QCOMPARE(machine.calls(), remove_calls);
   QCOMPARE(QCoro::waitFor(agent_light(machine.runner, profile)), Light::Red);
   // The script is the window's: neither step names it, and it outlives the agent.
@@ -444,19 +473,19 @@ void AgentInstallerTest::failed_step_is_reported_data() {
   QTest::addColumn<qsizetype>("steps_run");
   QTest::addColumn<QString>("alert");
   QTest::newRow("install, enable fails")
-      << false << "enable" << qsizetype(7)
+      << false << "enable" << qsizetype(8)
       << "The background agent was not installed: the step \u201csystemctl --user enable --now "
          "de.velmora.quorbit.timer\u201d failed (exit status 1), and the steps after it were "
          "not run.";
   QTest::newRow("install, daemon-reload fails")
-      << false << "daemon-reload" << qsizetype(6)
+      << false << "daemon-reload" << qsizetype(7)
       << "The background agent was not installed: the step \u201csystemctl --user "
          "daemon-reload\u201d failed (exit status 1), and the steps after it were not run.";
   QTest::newRow("removal, disable fails")
       << true << "disable" << qsizetype(1)
       << "The background agent was not removed completely: the step \u201csystemctl --user "
-         "disable --now de.velmora.quorbit.timer\u201d failed (exit status 1), and the steps "
-         "after it were not run.";
+         "disable --now de.velmora.quorbit-watcher.service\u201d failed (exit status 1), and "
+         "the steps after it were not run.";
 }
 
 void AgentInstallerTest::failed_step_is_reported() {
@@ -674,21 +703,34 @@ void AgentInstallerTest::from_a_system_install() {
   const QString bundle = profile.bundle_from_executable_folder("/usr/bin");
   QCOMPARE(bundle, QStringLiteral("/usr"));
   QCOMPARE(profile.agent_executable_in_bundle(bundle), QStringLiteral("/usr/bin/quorbit-agent"));
-  QCOMPARE(
-      agent_install_lines(profile, bundle, "/home/ada", 3600),
-      QStringList({
-          "mkdir -p '/home/ada/.config/systemd/user/'",
-          "cp '/usr/share/quorbit/systemd/de.velmora.quorbit.service' "
-          "'/usr/share/quorbit/systemd/de.velmora.quorbit.timer' '/home/ada/.config/systemd/user/'",
-          "chmod 644 '/home/ada/.config/systemd/user/de.velmora.quorbit.service' "
-          "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
-          "sed -i 's|^ExecStart=.*$|ExecStart=\"/usr/bin/quorbit-agent\"|' "
-          "'/home/ada/.config/systemd/user/de.velmora.quorbit.service'",
-          "sed -i -E 's/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=3600/' "
-          "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
-          "systemctl --user daemon-reload",
-          "systemctl --user enable --now de.velmora.quorbit.timer",
-      }));
+  QCOMPARE(agent_install_lines(profile, bundle, "/home/ada", 3600),
+           QStringList({
+               "mkdir -p '/home/ada/.config/systemd/user/'",
+               "cp '/usr/share/quorbit/systemd/de.velmora.quorbit.service' "
+               "'/usr/share/quorbit/systemd/de.velmora.quorbit.timer' "
+               "'/usr/share/quorbit/systemd/de.velmora.quorbit-watcher.service' "
+               "'/home/ada/.config/systemd/user/'",
+               "chmod 644 '/home/ada/.config/systemd/user/de.velmora.quorbit.service' "
+               "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer' "
+               "'/home/ada/.config/systemd/user/de.velmora.quorbit-watcher.service'",
+               "sed -i 's|^ExecStart=.*$|ExecStart=\"/usr/bin/quorbit-agent\"|' "
+               "'/home/ada/.config/systemd/user/de.velmora.quorbit.service'",
+               "sed -i 's|^ExecStart=.*$|ExecStart=\"/usr/bin/quorbit-watcher\"|' "
+               "'/home/ada/.config/systemd/user/de.velmora.quorbit-watcher.service'",
+               "sed -i -E 's/^(OnActiveSec|OnUnitActiveSec)=.*$/\\1=3600/' "
+               "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
+               "systemctl --user daemon-reload",
+               "systemctl --user enable --now de.velmora.quorbit.timer",
+               "systemctl --user enable --now de.velmora.quorbit-watcher.service",
+           }));
+  // An agent installed before the watcher is removed without one.
+  QCOMPARE(agent_remove_lines(profile, "/home/ada", false),
+           QStringList({
+               "systemctl --user disable --now de.velmora.quorbit.timer",
+               "rm '/home/ada/.config/systemd/user/de.velmora.quorbit.service' "
+               "'/home/ada/.config/systemd/user/de.velmora.quorbit.timer'",
+               "systemctl --user daemon-reload",
+           }));
 }
 
 QTEST_GUILESS_MAIN(AgentInstallerTest)

@@ -89,8 +89,8 @@ void InstallTest::initTestCase() {
 }
 
 void InstallTest::layout() {
-  // The app and, beside it, the agent its unit names.
-  for (const char* name : {"/bin/quorbit", "/bin/quorbit-agent"}) {
+  // The app and, beside it, the agent and the watcher their units name.
+  for (const char* name : {"/bin/quorbit", "/bin/quorbit-agent", "/bin/quorbit-watcher"}) {
     const QFileInfo executable(root_ + name);
     QVERIFY2(executable.isFile(), name);
     QVERIFY2(executable.isExecutable(), name);
@@ -100,7 +100,8 @@ void InstallTest::layout() {
         "/share/icons/hicolor/scalable/apps/" + kId + ".svg",
         "/share/icons/hicolor/256x256/apps/" + kId + ".png",
         QStringLiteral("/share/man/man1/quorbit.1.gz"),
-        QStringLiteral("/share/man/man1/quorbit-agent.1.gz")})
+        QStringLiteral("/share/man/man1/quorbit-agent.1.gz"),
+        QStringLiteral("/share/man/man1/quorbit-watcher.1.gz")})
     QVERIFY2(QFileInfo(root_ + file).isFile(), qPrintable(file));
 }
 

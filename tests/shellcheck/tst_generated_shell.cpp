@@ -337,7 +337,7 @@ void GeneratedShellTest::agent_lines_data() {
       for (qsizetype i = 0; i < install.size(); ++i)
         line_row(QStringLiteral("%1, install step %2").arg(system).arg(i + 1), install.at(i),
                  install_allowed);
-      const QStringList remove = agent_remove_lines(profile, home);
+      const QStringList remove = agent_remove_lines(profile, home, true);
       for (qsizetype i = 0; i < remove.size(); ++i)
         line_row(QStringLiteral("%1, removal step %2").arg(system).arg(i + 1), remove.at(i),
                  allowed_for(home));
