@@ -229,9 +229,9 @@ const QString kIpv6Given = QStringLiteral("ipv6_usable \"${QUORBIT_IPV6-}\"");
 
 QString agent_line(const Credentials& credentials, const QString& zone_id,
                    const QString& record_id) {
-  // The agent runner hands over the address it trusted in QUORBIT_PUBLIC_ADDRESS. It is
+  // The agent hands over the address it trusted in QUORBIT_PUBLIC_ADDRESS. It is
   // checked here once more with the same check, so that no request can carry anything but
-  // a usable IPv4 address: run without the runner, or after a failed fetch, this line
+  // a usable IPv4 address: run without the agent, or after a failed fetch, this line
   // sends nothing at all.
   const QString check = ipv4_check_function() + "; " + kIpv4Given;
   return check + " && " + agent_body("QUORBIT_PUBLIC_ADDRESS") + " && " +

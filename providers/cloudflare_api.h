@@ -51,7 +51,7 @@ Reply read_reply(const QString& printed);
 // would change which resource a request reaches.
 bool usable_id(const QString& id);
 
-// The agent's line: PATCHes the record with the address the agent runner trusted
+// The agent's line: PATCHes the record with the address the agent trusted
 // (QUORBIT_PUBLIC_ADDRESS), only when it passes the address check. Prints Cloudflare's JSON
 // reply ("success":true when done), a space and the HTTP status; sends and prints nothing
 // without a usable address.

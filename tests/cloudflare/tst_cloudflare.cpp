@@ -687,7 +687,7 @@ void CloudflareTest::agent_script_patches_the_record_data() {
   QTest::newRow("global API key") << kEmail << kGlobalKey << kGlobalKey;
 }
 
-// The agent runs the script file without the app: it sends the address the agent runner
+// The agent runs the script file without the app: it sends the address the agent
 // hands over in the PATCH and keeps the key out of every command line while curl waits.
 void CloudflareTest::agent_script_patches_the_record() {
   QFETCH(QString, email);
@@ -790,7 +790,7 @@ void CloudflareTest::agent_script_patches_the_chosen_records_data() {
   QTest::newRow("both: IPv4 unset") << F::Both << "<unset>" << aaaa << "" << QStringList{} << "";
 }
 
-// The agent's line for IPv6 or both, run by real bash as the agent runner runs it: each
+// The agent's line for IPv6 or both, run by real bash as the agent runs it: each
 // record's PATCH with the address handed over, its content only (a proxied record stays
 // proxied), and the key in no process's command line while curl waits.
 void CloudflareTest::agent_script_patches_the_chosen_records() {
