@@ -174,7 +174,8 @@ std::optional<AgentNotice> take_notice(const HostProfile& profile, const AgentSt
   for (const HistoryEvent& event : history)
     if (is_accepted(event.kind)) accepted = event.address;
   const auto add = [&](Kind kind, const QString& previous) {
-    append_history_holding_lock(profile, {run.time, false, kind, shown, previous, said});
+    append_history_holding_lock(profile,
+                                {run.time, false, kind, shown, previous, said, profile.record()});
   };
 
   switch (outcome) {

@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Quorbit's background agent: the service manager starts it at every interval (and the
-// window's "run now"); one run, one line on standard output for the journal, and an exit
-// status that is not 0 when the update did not go through. No display, no GUI library.
+// window's "run now"); one run over every enabled record, a line per record on standard
+// output for the journal, and an exit status that is not 0 when an update did not go through. No
+// display, no GUI library.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
@@ -29,7 +30,10 @@ int main(int argc, char* argv[]) {
               true};
   } else {
     CapturingRunner runner;
-    result = QCoro::waitFor(run_agent(runner, profile, QDateTime::currentSecsSinceEpoch()));
+    // Each further provider host gets a runner of its own, so its requests go out beside
+    // the others'.
+    result = QCoro::waitFor(run_agent(runner, profile, QDateTime::currentSecsSinceEpoch(),
+                                      [] { return std::make_unique<CapturingRunner>(); }));
   }
   const QByteArray line = result.line.toUtf8() + '\n';
   std::fwrite(line.constData(), 1, size_t(line.size()), stdout);

@@ -58,7 +58,9 @@ QList<ProviderRequest> hurricane_electric_requests(const RequestValues& v, Addre
 }
 
 // No-IP: "allow for both A and AAAA hostnames to be updated individually or
-// dual-stacked" (https://www.noip.com/integrate/request), in the protocol's myip.
+// dual-stacked" (https://www.noip.com/integrate/request), in the protocol's myip. The same
+// page on hostname: "If updating multiple hostnames or groups use a comma separated list.
+// hostname=host1.domain.com,group1,host2.domain.com".
 QList<ProviderRequest> noip_requests(const RequestValues& v, AddressFamily family) {
   if (family == AddressFamily::IPv4)
     return {{"-4 -s", true, {}, "/nic/update?hostname=" + v.hostname}};
@@ -144,7 +146,7 @@ const Provider& noip_spec() {
       .form = account_form("https://www.noip.com/"),
       .capabilities = {.ipv4 = true,
                        .ipv6 = true,
-                       .several_hostnames = false,
+                       .several_hostnames = true,
                        .key_per_name = false},
       .requests = noip_requests,
       .reply_words = kDynDns2,

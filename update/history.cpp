@@ -36,8 +36,8 @@ QString field(const QString& text) {
   return result;
 }
 
-QByteArray line_of(const HistoryEvent& event) {
-  const QStringList fields = {
+QByteArray line_of(const HistoryEvent& event, const QString& record) {
+  QStringList fields = {
       QString::number(event.time.toSecsSinceEpoch()),
       event.from_window ? QStringLiteral("window") : QStringLiteral("agent"),
       QString::fromLatin1(history_kind_word(event.kind)),
@@ -45,12 +45,13 @@ QByteArray line_of(const HistoryEvent& event) {
       field(event.previous),
       field(event.reply),
   };
+  if (!record.isEmpty()) fields << field(record);
   return fields.join('\t').toUtf8() + '\n';
 }
 
 std::optional<HistoryEvent> event_of(const QByteArray& line) {
   const QList<QByteArray> fields = line.split('\t');
-  if (fields.size() != 6) return std::nullopt;
+  if (fields.size() != 6 && fields.size() != 7) return std::nullopt;
   bool whole = false;
   const qint64 seconds = fields[0].toLongLong(&whole);
   if (!whole || seconds <= 0) return std::nullopt;
@@ -69,6 +70,14 @@ std::optional<HistoryEvent> event_of(const QByteArray& line) {
   event.address = QString::fromUtf8(fields[3]);
   event.previous = QString::fromUtf8(fields[4]);
   event.reply = QString::fromUtf8(fields[5]);
+  if (fields.size() == 7) {
+    // Record ids are the store's own numbers; anything else was not written by us.
+    bool number = false;
+    if (fields[6].toUInt(&number) < 2 || !number ||
+        fields[6] != QByteArray::number(fields[6].toUInt()))
+      return std::nullopt;
+    event.record = QString::fromLatin1(fields[6]);
+  }
   return event;
 }
 
@@ -89,6 +98,12 @@ QString history_path(const HostProfile& profile) {
 }
 
 QList<HistoryEvent> read_history(const HostProfile& profile) {
+  QList<HistoryEvent> events = read_all_history(profile);
+  events.removeIf([&](const HistoryEvent& event) { return event.record != profile.record(); });
+  return events;
+}
+
+QList<HistoryEvent> read_all_history(const HostProfile& profile) {
   QFile file(history_path(profile));
   QList<HistoryEvent> events;
   if (!file.open(QIODevice::ReadOnly)) return events;
@@ -158,7 +173,7 @@ bool append_history_holding_lock(const HostProfile& profile, const HistoryEvent&
   while (first_kept < lines.size() &&
          lines[first_kept].split('\t').first().toLongLong() < oldest_kept)
     ++first_kept;
-  QByteArray added = line_of(event);
+  QByteArray added = line_of(event, profile.record());
   if (first_kept == 0 && QFileInfo::exists(path)) {
     // Nothing to drop: append, as the runner does. A last line cut short (its writer
     // stopped before the line feed) stays a line of its own, so the new one stays readable.

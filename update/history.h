@@ -32,13 +32,19 @@ struct HistoryEvent {
   QString address;
   QString previous;
   QString reply;
+  // The record's id ("" for the first record); lines written before there were several
+  // records name none and are the first record's.
+  QString record{};
 };
 
 // The history file: beside the run record, owner-only.
 QString history_path(const HostProfile& profile);
 
-// Oldest first; lines that cannot be read are left out. Empty when there is no history.
+// The events of the profile's record (HostProfile::for_record), oldest first; lines that
+// cannot be read are left out. Empty when there is no history.
 QList<HistoryEvent> read_history(const HostProfile& profile);
+// Every record's events, oldest first, each naming its record.
+QList<HistoryEvent> read_all_history(const HostProfile& profile);
 
 // What an update from the window adds to the history, judged against the history so far;
 // nullopt when it changes nothing (the same state again, or a single failure).
@@ -47,9 +53,10 @@ std::optional<HistoryEvent> window_history_event(const QList<HistoryEvent>& hist
                                                  const QString& reply,
                                                  ReplyJudgement::Verdict verdict);
 
-// Appends one line; the file keeps the last year and at most kHistoryLines lines, older
-// lines dropped by swapping in a shortened copy. False when it could not be written, or
-// the state lock was not had.
+// Appends one line for the profile's record (its id in a last column, none for the first
+// record, so that its lines read as they always did); the file keeps the last year and at most
+// kHistoryLines lines, older lines dropped by swapping in a shortened copy. False when it could not
+// be written, or the state lock was not had.
 bool append_history(const HostProfile& profile, const HistoryEvent& event);
 // The same for a caller that holds the state lock already: the agent reads the history and
 // adds to it under one lock, and a second lock of the same process would wait for itself.

@@ -13,6 +13,7 @@
 #include "probe/ipv6_confirmation.h"
 #include "providers/provider.h"
 #include "providers/update_command.h"
+#include "settings/interface_identifier.h"
 #include "update/agent_script.h"
 #include "update/cloudflare_update.h"
 #include "update/run_record.h"
@@ -33,6 +34,10 @@ constexpr const char* kIpv6Unreachable = QT_TRANSLATE_NOOP(
 constexpr const char* kSourcesDisagree = QT_TRANSLATE_NOOP(
     "Quorbit",
     "The address sources disagree, so no public address is trusted and nothing was sent.");
+constexpr const char* kIdentifierDoesNotFit = QT_TRANSLATE_NOOP(
+    "Quorbit",
+    "The interface identifier does not fit this computer's IPv6 prefix, so nothing was sent "
+    "and the AAAA record was left as it is.");
 constexpr const char* kNoIpv4ForBoth = QT_TRANSLATE_NOOP(
     "Quorbit",
     "No public IPv4 address came from the address sources, so nothing was sent: the request "
@@ -197,7 +202,11 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
   const AddressFamily family = offers_ipv6(provider) ? form.family : AddressFamily::IPv4;
   form.family = family;
   if (family != AddressFamily::IPv6) {
-    const AddressFetch fetch = co_await fetch_public_address(runner);
+    AddressFetch fetch;
+    if (form.address_found)
+      fetch = *form.address_found;
+    else
+      fetch = co_await fetch_public_address(runner);
     outcome.address_fetch = fetch;
     outcome.address = fetch.address;
     if (runner.stopped()) co_return outcome;
@@ -216,10 +225,21 @@ QCoro::Task<UpdateOutcome> perform_update(CommandRunner& runner, const HostProfi
       ipv6 = co_await find_stable_ipv6(runner, address_tool(profile));
     if (runner.stopped()) co_return outcome;
     bool reaches = false;
-    if (ipv6) reaches = co_await confirm_ipv6(runner);
+    if (ipv6 && form.ipv6_reaches)
+      reaches = *form.ipv6_reaches;
+    else if (ipv6)
+      reaches = co_await confirm_ipv6(runner);
     if (runner.stopped()) co_return outcome;
     if (!reaches) co_return not_sent(std::move(outcome), ipv6 ? kIpv6Unreachable : kNoStableIpv6);
     outcome.ipv6 = *ipv6;
+    if (!form.interface_identifier.isEmpty()) {
+      // The prefix is that of this machine's stable address; its length is not told here,
+      // so it is the usual /64.
+      const std::optional<QString> device =
+          address_with_identifier(*ipv6, kDefaultPrefixLength, form.interface_identifier);
+      if (!device) co_return not_sent(std::move(outcome), kIdentifierDoesNotFit);
+      outcome.ipv6 = *device;
+    }
   }
   // Cloudflare's API takes each record in a request of its own.
   const Provider* spec = find_provider(provider);

@@ -24,6 +24,12 @@ struct FormValues {
   QString password;
   QString optional;
   AddressFamily family = AddressFamily::IPv4;  // the records the update keeps
+  // For a device behind this machine: its interface identifier after this machine's IPv6
+  // prefix ("::1234"); "" publishes this machine's stable address.
+  QString interface_identifier{};
+  // Found before, by an update of several records; fetched and confirmed here when absent.
+  std::optional<AddressFetch> address_found{};
+  std::optional<bool> ipv6_reaches{};
 };
 
 struct UpdateOutcome {

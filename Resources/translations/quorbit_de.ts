@@ -911,6 +911,18 @@
         <source>The background agent could not be switched to this copy of Quorbit and may still start an older program. Uninstall the daemon and install it again.</source>
         <translation>Der Hintergrunddienst konnte nicht auf diese Kopie von Quorbit umgestellt werden und startet womöglich noch ein älteres Programm. Entfernen Sie den Dienst und installieren Sie ihn neu.</translation>
     </message>
+    <message>
+        <source>The keyring is locked, so the record&apos;s password could not be read; nothing was sent.</source>
+        <translation>Der Schlüsselbund ist gesperrt, daher konnte das Passwort des Eintrags nicht gelesen werden; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>The record&apos;s password could not be read from the secret store; nothing was sent.</source>
+        <translation>Das Passwort des Eintrags konnte nicht aus dem Schlüsselbund gelesen werden; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>The interface identifier does not fit this computer&apos;s IPv6 prefix, so nothing was sent and the AAAA record was left as it is.</source>
+        <translation>Die Schnittstellenkennung passt nicht zum IPv6-Präfix dieses Computers, daher wurde nichts gesendet und der AAAA-Eintrag blieb, wie er war.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>
