@@ -8,7 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include <QCoreApplication>
+
+#include "agent/record_status.h"
 #include "build_config.h"
+#include "platform/defaults.h"
+#include "platform/host_profile.h"
+#include "settings/records.h"
 
 namespace {
 
@@ -24,16 +30,37 @@ void print_version() {
 
 void print_help(std::FILE* stream) {
   std::fprintf(stream,
-               "Usage: quorbit [--help | --version]\n"
+               "Usage: quorbit [--help | --version | --status]\n"
                "\n"
-               "Keeps one dynamic-DNS hostname pointed at this computer's public IPv4 address.\n"
+               "Keeps dynamic-DNS records pointed at this computer's public addresses.\n"
                "Without an option Quorbit opens its window.\n"
                "\n"
                "Options:\n"
                "  -h, --help     Show this help and exit.\n"
                "  -v, --version  Show the version and exit.\n"
+               "  -s, --status   Show each record's state and exit: 0 when every enabled record is "
+               "current.\n"
                "\n"
                "Qt's own options (-platform, -style, -reverse, ...) are accepted too.\n");
+}
+
+// Each record's state from the agent's files, for a person who reaches the machine over
+// SSH: no window, no display; only a core application object, for the preferences.
+int print_status(int argc, char* argv[]) {
+  const QCoreApplication application(argc, argv);
+  const HostProfile profile = HostProfile::current();
+  if (!profile.environment().folders_named_in_text) {
+    std::fprintf(stderr,
+                 "quorbit: the home folder (or XDG_STATE_HOME) is not named in UTF-8 text, so "
+                 "the agent's files cannot be found\n");
+    return 1;
+  }
+  const QList<RecordStatus> statuses =
+      record_statuses(profile, RecordsStore(Defaults::standard()).list());
+  const QByteArray table = status_table(statuses).toUtf8();
+  std::fwrite(table.constData(), 1, size_t(table.size()), stdout);
+  std::fflush(stdout);
+  return status_exit_code(statuses);
 }
 
 int usage_error(const char* problem, const char* argument) {
@@ -72,6 +99,8 @@ std::optional<int> handle_command_line(int argc, char* argv[]) {
       std::fflush(stdout);
       return 0;
     }
+    if (std::strcmp(argument, "--status") == 0 || std::strcmp(argument, "-s") == 0)
+      return print_status(argc, argv);
     if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
       print_help(stdout);
       std::fflush(stdout);

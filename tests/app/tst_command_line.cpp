@@ -13,14 +13,16 @@
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "Usage: quorbit [--help | --version]\n"
+    "Usage: quorbit [--help | --version | --status]\n"
     "\n"
-    "Keeps one dynamic-DNS hostname pointed at this computer's public IPv4 address.\n"
+    "Keeps dynamic-DNS records pointed at this computer's public addresses.\n"
     "Without an option Quorbit opens its window.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Show this help and exit.\n"
     "  -v, --version  Show the version and exit.\n"
+    "  -s, --status   Show each record's state and exit: 0 when every enabled record is "
+    "current.\n"
     "\n"
     "Qt's own options (-platform, -style, -reverse, ...) are accepted too.\n");
 
@@ -70,6 +72,7 @@ class CommandLineTest : public QObject {
   void help_line_in_manual_page_data();
   void help_line_in_manual_page();
   void manual_page_options_in_help();
+  void status_lists_every_record();
 };
 
 void CommandLineTest::answers_data() {
@@ -160,7 +163,68 @@ void CommandLineTest::manual_page_options_in_help() {
   for (const QString& line : page_section(page_lines(), "OPTIONS"))
     if (kPageOption.match(line).hasMatch()) on_page << line;
   QCOMPARE(on_page, in_help);
-  QCOMPARE(on_page, QStringList({"-h, --help", "-v, --version"}));
+  QCOMPARE(on_page, QStringList({"-h, --help", "-v, --version", "-s, --status"}));
+}
+
+// Three records as the window and the agent leave them: the first current, the second
+// refused, the third switched off. No display, as over SSH.
+void CommandLineTest::status_lists_every_record() {
+  const QString home = test_env::home();
+  const QString settings = home + "/.config/velmora/Quorbit.conf";
+  const QByteArray records =
+      "[General]\n"
+      "Company=Dyn\n"
+      "Hostname=home.example\n"
+      "Login=dyn.user\n"
+      "\n"
+      "[Records]\n"
+      "2\\Company=NoIp\n"
+      "2\\Hostname=second.example\n"
+      "3\\Company=DuckDNS\n"
+      "3\\Enabled=false\n"
+      "3\\Hostname=\"third\\x1b[2Jexample\"\n"
+      "Order=\"2,3\"\n";
+  QVERIFY(test_env::write_file(settings, records));
+  const QString state = home + "/.local/state/quorbit/";
+  QVERIFY(test_env::write_file(state + "quorbit-state",
+                               "time=1800000000\nsource=agent\naction=skipped\n"
+                               "address=203.0.113.7\nprovider=Dyn\nscript=1 2\n"
+                               "reply=good 203.0.113.7\nverdict=success\n"
+                               "reply_time=1799990000\naccepted_address=203.0.113.7\n"
+                               "accepted_time=1799990000\n"));
+  QVERIFY(test_env::write_file(state + "quorbit-state-2",
+                               "time=1800000060\nsource=agent\naction=sent\n"
+                               "address=203.0.113.7\nprovider=NoIp\nscript=1 2\n"
+                               "reply=badauth\nverdict=refusal\nreply_time=1800000060\n"
+                               "accepted_address=\naccepted_time=\n"));
+  const auto status = [](QString* output) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("TZ", "UTC");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUORBIT_BUILD_DIR "/bin/quorbit"), {"--status"});
+    if (!process.waitForFinished(30000)) return -1;
+    *output = QString::fromUtf8(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  };
+  QString output;
+  QCOMPARE(status(&output), 1);
+  // The escape sequence typed into a name reaches the terminal as a blank.
+  QCOMPARE(output,
+           "NAME              PROVIDER  ADDRESS HELD  LAST RUN          STATE\n"
+           "home.example      Dyn       203.0.113.7   2027-01-15 08:00  current\n"
+           "second.example    NoIp      -             2027-01-15 08:01  refused\n"
+           "third [2Jexample  DuckDNS   -             -                 switched off\n");
+
+  // With the refused record switched off too, every enabled record is current.
+  QVERIFY(test_env::write_file(settings, records + "2\\Enabled=false\n"));
+  QCOMPARE(status(&output), 0);
+  QVERIFY2(output.contains("second.example    NoIp      -             2027-01-15 08:01  "
+                           "switched off\n"),
+           qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
