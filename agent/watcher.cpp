@@ -53,20 +53,21 @@ Watcher::Watcher(CommandRunner& runner, const HostProfile& profile, RunDebouncer
 QStringList Watcher::start() {
   QStringList lacking;
   auto* addresses = new NetlinkAddressSource(this);
-  connect(addresses, &NetlinkAddressSource::changed, this, [this] { event("addresses changed"); });
+  connect(addresses, &NetlinkAddressSource::changed, this,
+          [this] { happened("addresses changed"); });
   if (const QString failed = addresses->open(); !failed.isEmpty())
     lacking << "not watching the addresses: " + failed;
   else
     watching_ << QStringLiteral("the addresses");
   auto* resume = new ResumeSource(this);
-  connect(resume, &ResumeSource::resumed, this, [this] { event("woke from sleep"); });
+  connect(resume, &ResumeSource::resumed, this, [this] { happened("woke from sleep"); });
   if (const QString failed = resume->open(); !failed.isEmpty())
     lacking << "not watching for wake from sleep: " + failed;
   else
     watching_ << QStringLiteral("wake from sleep");
   auto* router = new NatPmpListener(QStringLiteral("/proc/net/route"), this);
   connect(router, &NatPmpListener::announced, this,
-          [this] { event("the router announced an address"); });
+          [this] { happened("the router announced an address"); });
   if (const QString failed = router->open(); !failed.isEmpty())
     lacking << "not listening for the router's announcements: " + failed;
   else
@@ -74,7 +75,7 @@ QStringList Watcher::start() {
   return lacking;
 }
 
-void Watcher::event(const char* what) {
+void Watcher::happened(const char* what) {
   const QString reason = QString::fromLatin1(what);
   if (!reasons_.contains(reason)) reasons_ << reason;
   debouncer_.event(clock_.elapsed());

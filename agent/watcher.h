@@ -43,7 +43,7 @@ class Watcher : public QObject {
   QStringList watching() const { return watching_; }
 
   // An event from any source (public for the sources' signals and for tests).
-  void event(const char* what);
+  void happened(const char* what);
 
  signals:
   // A run was asked for, and how it ended (the service manager's exit status, -1 when it
