@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,7 +19,9 @@
 #include "agent_process.h"
 #include "build_config.h"
 #include "https_fixture.h"
+#include "platform/defaults.h"
 #include "platform/host_profile.h"
+#include "settings/records.h"
 #include "test_env.h"
 #include "update/history.h"
 #include "update/run_record.h"
@@ -77,6 +80,7 @@ class AgentNoticesTest : public QObject {
   void window_line_waits_for_the_runner();
   void window_events_data();
   void window_events();
+  void a_record_of_several_is_named();
 
  private:
   QString run_agent(const Run& run);
@@ -458,6 +462,34 @@ void AgentNoticesTest::window_events() {
       history, QDateTime::fromSecsSinceEpoch(kStart), address, "reply", Verdict(verdict));
   QCOMPARE(event ? history_kind_word(event->kind) + (' ' + event->previous) : QString(), expected);
   if (event) QVERIFY(event->from_window);
+}
+
+// With several records each notification names its record; the run tells of each alone.
+void AgentNoticesTest::a_record_of_several_is_named() {
+  RecordsStore store(Defaults::standard());
+  Record second;
+  second.provider = QStringLiteral("Dyn");
+  second.hostname = QStringLiteral("second.example");
+  const RecordsStore::Change added = store.add(second);
+  QVERIFY2(added.record, qPrintable(added.refusal));
+  const HostProfile second_profile = profile_.for_record(added.record->id);
+  const auto forget = qScopeGuard([&] {
+    store.remove(added.record->id);
+    for (const QString& path : {second_profile.agent_script_path(),
+                                second_profile.agent_state_path(), notices_path(second_profile)})
+      QFile::remove(path);
+  });
+  Record first = store.list().first();
+  first.hostname = QStringLiteral("home.example");
+  QVERIFY(store.update(first).record);
+  QVERIFY(test_env::write_file(second_profile.agent_script_path(), kNewScript));
+  run_agent({0, "203.0.113.7", "badauth"});
+  QStringList told = notices();
+  told.sort();
+  const QString refused =
+      "Quorbit stopped updating | %1: The provider refused the update (“badauth”). Fix the "
+      "credentials in Quorbit and update once; until then the agent sends nothing.";
+  QCOMPARE(told, QStringList({refused.arg("home.example"), refused.arg("second.example")}));
 }
 
 QTEST_GUILESS_MAIN(AgentNoticesTest)
