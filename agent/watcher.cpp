@@ -10,6 +10,7 @@
 #include "agent/natpmp_listener.h"
 #include "agent/netlink_address_source.h"
 #include "agent/resume_source.h"
+#include "agent/watcher_status.h"
 #include "exec/command_runner.h"
 #include "platform/host_profile.h"
 
@@ -55,22 +56,25 @@ QStringList Watcher::start() {
   auto* addresses = new NetlinkAddressSource(this);
   connect(addresses, &NetlinkAddressSource::changed, this,
           [this] { happened("addresses changed"); });
-  if (const QString failed = addresses->open(); !failed.isEmpty())
+  if (const QString failed = addresses->open(); !failed.isEmpty()) {
     lacking << "not watching the addresses: " + failed;
-  else
+    lacking_sources_ << watcher_source::kAddresses;
+  } else
     watching_ << QStringLiteral("the addresses");
   auto* resume = new ResumeSource(this);
   connect(resume, &ResumeSource::resumed, this, [this] { happened("woke from sleep"); });
-  if (const QString failed = resume->open(); !failed.isEmpty())
+  if (const QString failed = resume->open(); !failed.isEmpty()) {
     lacking << "not watching for wake from sleep: " + failed;
-  else
+    lacking_sources_ << watcher_source::kWake;
+  } else
     watching_ << QStringLiteral("wake from sleep");
   auto* router = new NatPmpListener(QStringLiteral("/proc/net/route"), this);
   connect(router, &NatPmpListener::announced, this,
           [this] { happened("the router announced an address"); });
-  if (const QString failed = router->open(); !failed.isEmpty())
+  if (const QString failed = router->open(); !failed.isEmpty()) {
     lacking << "not listening for the router's announcements: " + failed;
-  else
+    lacking_sources_ << watcher_source::kRouter;
+  } else
     watching_ << QStringLiteral("the router's announcements");
   return lacking;
 }

@@ -41,6 +41,8 @@ class Watcher : public QObject {
 
   // What listens, in words for the journal.
   QStringList watching() const { return watching_; }
+  // What could not be opened, by the names of watcher_source (see watcher_status.h).
+  QStringList lacking_sources() const { return lacking_sources_; }
 
   // An event from any source (public for the sources' signals and for tests).
   void happened(const char* what);
@@ -64,4 +66,5 @@ class Watcher : public QObject {
   bool running_ = false;
   QStringList reasons_;  // what the waiting run is for, for its journal line
   QStringList watching_;
+  QStringList lacking_sources_;
 };

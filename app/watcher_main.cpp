@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "agent/watcher.h"
+#include "agent/watcher_status.h"
 #include "exec/command_runner.h"
 #include "platform/host_profile.h"
 #include "platform/termination_signals.h"
@@ -33,6 +34,9 @@ int main(int argc, char* argv[]) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
   }
+  // For the window, which says what the watcher lacks.
+  if (!write_watcher_state(profile, watcher.lacking_sources()))
+    std::fputs("the watcher's state file could not be written\n", stderr);
   // With nothing to watch it would only sit there; the unit restarts it a few times.
   if (lacking.size() == Watcher::kSources) return 1;
   // A stop ends a run under way with its whole process group, as the window's quit does.

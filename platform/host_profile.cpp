@@ -105,6 +105,11 @@ QString HostProfile::agent_run_lock_path() const {
   return script.left(script.lastIndexOf('/') + 1) + kRunnerName + ".lock";
 }
 
+QString HostProfile::watcher_state_path() const {
+  const QString script = for_record(QString()).agent_script_path();
+  return script.left(script.lastIndexOf('/') + 1) + QStringLiteral("quorbit-watcher");
+}
+
 QString HostProfile::agent_executable_in_bundle(const QString& bundle_folder) const {
   if (os_ == Os::MacOS) return bundle_folder + "/Contents/MacOS/quorbit-agent";
   return bundle_folder + "/bin/quorbit-agent";

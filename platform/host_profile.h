@@ -63,6 +63,8 @@ class HostProfile {
   // first, so that versions on either side of the change share it). Both are flock(2).
   QString agent_state_lock_path() const;
   QString agent_run_lock_path() const;
+  // Beside the record: the sources the running watcher could not open, one a line.
+  QString watcher_state_path() const;
   // What the service manager starts: the agent executable beside the app's own.
   QString agent_executable_in_bundle(const QString& bundle_folder) const;
 

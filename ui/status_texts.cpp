@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "agent/watcher_status.h"
 #include "platform/localized.h"
 
 QString dns_checking_text() { return Quorbit::tr("Checking the DNS record…"); }
@@ -51,6 +52,34 @@ QString dns_records_text(const RecordCheck& a, const RecordCheck& aaaa) {
 QString agent_light_text(Light light) {
   return light == Light::Green ? Quorbit::tr("The background agent is loaded")
                                : Quorbit::tr("The background agent is not loaded");
+}
+
+QString watcher_text(const WatcherStatus& status) {
+  switch (status.state) {
+    case WatcherStatus::State::IntervalOnly:
+      return Quorbit::tr(
+          "Not watching for address changes: on this system the background agent runs at its "
+          "interval only.");
+    case WatcherStatus::State::NotRunning:
+      return Quorbit::tr(
+          "Not watching for address changes: the watcher is not running (its journal says "
+          "why).");
+    case WatcherStatus::State::Watching:
+      break;
+  }
+  if (status.lacking.isEmpty()) return Quorbit::tr("Watching for address changes.");
+  QStringList names;
+  for (const QString& source : status.lacking) {
+    if (source == watcher_source::kAddresses)
+      names << Quorbit::tr("the interfaces' addresses");
+    else if (source == watcher_source::kWake)
+      names << Quorbit::tr("wake from sleep");
+    else if (source == watcher_source::kRouter)
+      names << Quorbit::tr("the router's announcements");
+  }
+  return Quorbit::tr(
+             "Watching for address changes, but not for %1 (the watcher's journal says why).")
+      .arg(names.join(QStringLiteral(", ")));
 }
 
 QString shared_line_text() {

@@ -12,6 +12,7 @@
 #include "probe/status_probes.h"
 
 class QWidget;
+struct WatcherStatus;
 
 // While the probes have not answered yet.
 QString dns_checking_text();
@@ -31,6 +32,9 @@ struct RecordCheck {
 QString dns_records_text(const RecordCheck& a, const RecordCheck& aaaa);
 // Green: the service manager has the agent loaded; red: it has not.
 QString agent_light_text(Light light);
+// Under the agent's line: whether the watcher starts a run when the addresses change, the
+// machine wakes or the router announces a new address, and if not (or not all), why.
+QString watcher_text(const WatcherStatus& status);
 
 // Under the public address: that only one source confirmed it, that the sources disagree,
 // and that the line shares its address with other customers; "" when there is nothing to

@@ -75,7 +75,8 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
               form.address_family_selector,
               form.address_family_note,
               form.real_ipv6_lable,
-              form.real_ipv6};
+              form.real_ipv6,
+              form.watcher_text};
   hold_label_column(form.account_form);
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);

@@ -68,6 +68,8 @@ class ViewController : public QObject {
     QPointer<QLabel> address_family_note;
     QPointer<QLabel> real_ipv6_lable;
     QPointer<QLineEdit> real_ipv6;
+    // Under the agent's line: whether the watcher starts runs when the addresses change.
+    QPointer<QLabel> watcher_text;
   };
 
   // Whether the password field holds the account's password: the secret store may still be

@@ -6,6 +6,7 @@
 // checks found.
 
 #include "agent/agent_installer.h"
+#include "agent/watcher_status.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "probe/ipv6_address.h"
@@ -115,6 +116,17 @@ QCoro::Task<> ViewController::refresh_status() {
   if (ActionGate::shared().stopping()) co_return;
   show_light(outlets_.daemon_dot, agent, agent_light_text(agent));
   agent_installed_ = agent == Light::Green;
+  if (outlets_.watcher_text) {
+    // Said only of an installed agent: without one there is nothing to start.
+    QString watching;
+    if (agent_installed_) {
+      const WatcherStatus watcher = co_await watcher_status(*runner_, profile_);
+      if (ActionGate::shared().stopping()) co_return;
+      watching = watcher_text(watcher);
+    }
+    outlets_.watcher_text->setText(watching);
+    outlets_.watcher_text->setVisible(!watching.isEmpty());
+  }
   show_agent_run();
   outlets_.daemon_button->setText(localized(daemon_title(agent)));
   outlets_.daemon_button->setAccessibleName(outlets_.daemon_button->text());

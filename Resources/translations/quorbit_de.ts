@@ -923,6 +923,34 @@
         <source>The interface identifier does not fit this computer&apos;s IPv6 prefix, so nothing was sent and the AAAA record was left as it is.</source>
         <translation>Die Schnittstellenkennung passt nicht zum IPv6-Präfix dieses Computers, daher wurde nichts gesendet und der AAAA-Eintrag blieb, wie er war.</translation>
     </message>
+    <message>
+        <source>Not watching for address changes: on this system the background agent runs at its interval only.</source>
+        <translation>Achtet nicht auf Adressänderungen: Auf diesem System läuft der Hintergrunddienst nur im eingestellten Abstand.</translation>
+    </message>
+    <message>
+        <source>Not watching for address changes: the watcher is not running (its journal says why).</source>
+        <translation>Achtet nicht auf Adressänderungen: Der Wächter läuft nicht (sein Journal sagt, warum).</translation>
+    </message>
+    <message>
+        <source>Watching for address changes.</source>
+        <translation>Achtet auf Adressänderungen.</translation>
+    </message>
+    <message>
+        <source>the interfaces&apos; addresses</source>
+        <translation>die Adressen der Schnittstellen</translation>
+    </message>
+    <message>
+        <source>wake from sleep</source>
+        <translation>das Aufwachen aus dem Ruhezustand</translation>
+    </message>
+    <message>
+        <source>the router&apos;s announcements</source>
+        <translation>die Meldungen des Routers</translation>
+    </message>
+    <message>
+        <source>Watching for address changes, but not for %1 (the watcher&apos;s journal says why).</source>
+        <translation>Achtet auf Adressänderungen, aber nicht auf %1 (das Journal des Wächters sagt, warum).</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

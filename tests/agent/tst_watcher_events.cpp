@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "agent/agent_installer.h"
+#include "agent/watcher_status.h"
 #include "exec/command_runner.h"
 #include "https_fixture.h"
 #include "platform/host_profile.h"
@@ -222,6 +223,10 @@ void WatcherEventsTest::initTestCase() {
   QCOMPARE(
       QString::fromUtf8(test_env::read_file(journal_)),
       QStringLiteral("watching: the addresses, wake from sleep, the router's announcements\n"));
+  // What the window learns: it runs, and lacks nothing.
+  const WatcherStatus status = QCoro::waitFor(watcher_status(runner_, profile_));
+  QCOMPARE(int(status.state), int(WatcherStatus::State::Watching));
+  QCOMPARE(status.lacking, QStringList());
 }
 
 void WatcherEventsTest::init() {
@@ -377,6 +382,8 @@ void WatcherEventsTest::cleanupTestCase() {
     const DaemonOutcome outcome = QCoro::waitFor(run_daemon_action(
         runner_, profile_, QStringLiteral(QUORBIT_BUILD_DIR), test_env::home(), "60"));
     QCOMPARE(int(outcome.result), int(DaemonResult::Ran));
+    QCOMPARE(int(QCoro::waitFor(watcher_status(runner_, profile_)).state),
+             int(WatcherStatus::State::NotRunning));
     // Removed with the agent, the watcher has ended.
     QTRY_VERIFY_WITH_TIMEOUT(
         !QFileInfo::exists("/proc/" + QString::number(pid) + "/stat") ||

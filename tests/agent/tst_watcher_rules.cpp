@@ -19,6 +19,9 @@
 #include "agent/natpmp_announcement.h"
 #include "agent/run_debouncer.h"
 #include "agent/watcher.h"
+#include "agent/watcher_status.h"
+#include "platform/host_profile.h"
+#include "test_env.h"
 
 namespace {
 
@@ -155,9 +158,13 @@ QByteArray packet(const char* hex) { return QByteArray::fromHex(hex); }
 
 Q_DECLARE_METATYPE(RunDebouncer::Limits)
 Q_DECLARE_METATYPE(QList<QByteArray>)
+Q_DECLARE_METATYPE(WatcherStatus::State)
 
 class WatcherRulesTest : public QObject {
   Q_OBJECT
+
+ public:
+  static void initMain() { test_env::isolate(); }
 
  private slots:
   void bursts_make_one_run_data();
@@ -174,6 +181,8 @@ class WatcherRulesTest : public QObject {
   void announcement_news();
   void limits_from_the_environment_data();
   void limits_from_the_environment();
+  void watcher_status_for_the_window_data();
+  void watcher_status_for_the_window();
 };
 
 void WatcherRulesTest::bursts_make_one_run_data() {
@@ -469,6 +478,57 @@ void WatcherRulesTest::limits_from_the_environment() {
   const RunDebouncer::Limits limits = watcher_limits(environment);
   QCOMPARE(limits.quiet_ms, quiet_ms);
   QCOMPARE(limits.spacing_ms, spacing_ms);
+}
+
+void WatcherRulesTest::watcher_status_for_the_window_data() {
+  QTest::addColumn<bool>("mac");
+  QTest::addColumn<QString>("is_active");  // what the service manager prints
+  QTest::addColumn<QByteArray>("file");    // the watcher's state file; "-": none
+  QTest::addColumn<WatcherStatus::State>("state");
+  QTest::addColumn<QStringList>("lacking");
+  using State = WatcherStatus::State;
+  QTest::newRow("watching everything") << false << "active\n"
+                                       << QByteArray() << State::Watching << QStringList{};
+  QTest::newRow("no system bus") << false << "active\n"
+                                 << QByteArray("wake\n") << State::Watching << QStringList{"wake"};
+  QTest::newRow("no bus, no port")
+      << false << "active\n"
+      << QByteArray("wake\nrouter\n") << State::Watching << QStringList{"wake", "router"};
+  QTest::newRow("a file from before the watcher wrote one")
+      << false << "active\n"
+      << QByteArray("-") << State::Watching << QStringList{};
+  QTest::newRow("words that are not the watcher's")
+      << false << "active\n"
+      << QByteArray("wake\nrm -rf\naddresses \n\nrouter") << State::Watching
+      << QStringList{"wake", "router"};
+  QTest::newRow("stopped") << false << "inactive\n"
+                           << QByteArray("wake\n") << State::NotRunning << QStringList{};
+  QTest::newRow("failed after its restarts") << false << "failed\n"
+                                             << QByteArray() << State::NotRunning << QStringList{};
+  QTest::newRow("no service manager")
+      << false << "" << QByteArray() << State::NotRunning << QStringList{};
+  QTest::newRow("macOS keeps the interval") << true << "active\n"
+                                            << QByteArray() << State::IntervalOnly << QStringList{};
+}
+
+void WatcherRulesTest::watcher_status_for_the_window() {
+  QFETCH(bool, mac);
+  QFETCH(QString, is_active);
+  QFETCH(QByteArray, file);
+  QFETCH(WatcherStatus::State, state);
+  QFETCH(QStringList, lacking);
+  const HostProfile profile = HostProfile::for_os(
+      mac ? HostProfile::Os::MacOS : HostProfile::Os::Linux, HostProfile::process_environment());
+  QFile::remove(profile.watcher_state_path());
+  if (file != "-") QVERIFY(test_env::write_file(profile.watcher_state_path(), file));
+  ScriptedRunner runner;
+  runner.outputs.insert("systemctl --user is-active de.velmora.quorbit-watcher.service", is_active);
+  const WatcherStatus status = QCoro::waitFor(watcher_status(runner, profile));
+  QCOMPARE(status.state, state);
+  QCOMPARE(status.lacking, lacking);
+  QCOMPARE(runner.ran, mac ? QStringList{}
+                           : QStringList{"systemctl --user is-active "
+                                         "de.velmora.quorbit-watcher.service"});
 }
 
 QTEST_GUILESS_MAIN(WatcherRulesTest)

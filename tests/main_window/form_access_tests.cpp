@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "agent/watcher_status.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "platform/secure_store.h"
@@ -168,6 +169,24 @@ void FormAccessTests::light_texts_data() {
                                << "The background agent is loaded";
   QTest::newRow("agent red") << false << agent_light_text(Light::Red)
                              << "The background agent is not loaded";
+  using Watcher = WatcherStatus::State;
+  QTest::newRow("watcher watching") << false << watcher_text({Watcher::Watching, {}})
+                                    << "Watching for address changes.";
+  QTest::newRow("watcher without the bus and the port")
+      << false << watcher_text({Watcher::Watching, {"wake", "router"}})
+      << "Watching for address changes, but not for wake from sleep, the router's "
+         "announcements (the watcher's journal says why).";
+  QTest::newRow("watcher without rtnetlink")
+      << false << watcher_text({Watcher::Watching, {"addresses"}})
+      << "Watching for address changes, but not for the interfaces' addresses (the watcher's "
+         "journal says why).";
+  QTest::newRow("watcher not running")
+      << false << watcher_text({Watcher::NotRunning, {}})
+      << "Not watching for address changes: the watcher is not running (its journal says why).";
+  QTest::newRow("no watcher on macOS")
+      << false << watcher_text({Watcher::IntervalOnly, {}})
+      << "Not watching for address changes: on this system the background agent runs at its "
+         "interval only.";
 }
 
 void FormAccessTests::light_texts() {

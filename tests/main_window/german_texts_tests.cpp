@@ -54,10 +54,40 @@ QList<QRegularExpression> german_texts() {
   QFile table(QStringLiteral(QUORBIT_SOURCE_DIR "/Resources/translations/quorbit_de.ts"));
   if (!table.open(QIODevice::ReadOnly)) return {};
   QXmlStreamReader xml(&table);
+  // A text that counts something holds one <numerusform> per plural form in its
+  // <translation>; each form is a translation of its own. (Read as one element's text, the
+  // first of them stopped the reader, and every entry after it went unseen.)
   QStringList translations;
-  while (!xml.atEnd())
-    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"translation")
-      translations << xml.readElementText();
+  QString text;
+  bool in_translation = false;
+  bool plural = false;
+  while (!xml.atEnd()) {
+    switch (xml.readNext()) {
+      case QXmlStreamReader::StartElement:
+        if (xml.name() == u"translation") {
+          in_translation = true;
+          plural = false;
+        } else if (xml.name() == u"numerusform") {
+          plural = true;
+        }
+        text.clear();
+        break;
+      case QXmlStreamReader::Characters:
+        if (in_translation) text += xml.text();
+        break;
+      case QXmlStreamReader::EndElement:
+        if (xml.name() == u"numerusform") {
+          translations << text;
+        } else if (xml.name() == u"translation") {
+          if (!plural) translations << text;
+          in_translation = false;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (xml.hasError()) return {};
   static const QRegularExpression placeholder(QStringLiteral("%L?\\d"));
   std::sort(translations.begin(), translations.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });

@@ -462,8 +462,12 @@ void MainWindowTests::status_lights() {
   QTEST(ui.status_dot->property("light").toString(), "dns_light");
   QTEST(ui.daemon_dot->property("light").toString(), "agent_light");
   QTEST(ui.daemon_button->text(), "title");
-  QCOMPARE(probes->ran, QStringList({public_address_fetch_line(), dns_check_line(hostname),
-                                     agent_check_line(HostProfile::current())}));
+  QStringList checks = {public_address_fetch_line(), dns_check_line(hostname),
+                        agent_check_line(HostProfile::current())};
+  // An installed agent: whether its watcher runs.
+  if (ui.daemon_dot->property("light").toString() == "NSStatusAvailable")
+    checks << "systemctl --user is-active de.velmora.quorbit-watcher.service";
+  QCOMPARE(probes->ran, checks);
 }
 
 // With no hostname there is no record to look up: dig is not run with an empty name, and

@@ -182,15 +182,19 @@ void UpdateActionTests::silent_request_is_not_judged_by_earlier_output() {
   Defaults::standard().set_string(keys::company, "DuckDNS");
   auto runner = std::make_unique<ScriptedRunner>();
   ScriptedRunner* commands = runner.get();
-  // The status check's last command prints a reply word of this provider.
+  // The status check's last commands print a reply word of this provider: the agent's
+  // check (which makes the agent's light green) and then the watcher's.
   commands->outputs.insert(agent_check_line(HostProfile::current()), "good 203.0.113.7\n");
+  const QString watcher_check =
+      QStringLiteral("systemctl --user is-active de.velmora.quorbit-watcher.service");
+  commands->outputs.insert(watcher_check, "good 203.0.113.7\n");
   commands->outputs.insert(dns_check_line(kHost), "198.51.100.1\n");
   AlertRecorder alerts;
   ViewController controller(std::move(runner));
   controller.outlets().hostname_field->setText(kHost);
   controller.outlets().password_field->setText("pw");
   QCoro::waitFor(controller.check_status());
-  QCOMPARE(commands->ran.last(), agent_check_line(HostProfile::current()));
+  QCOMPARE(commands->ran.last(), watcher_check);
 
   QCoro::waitFor(controller.update());  // neither the fetch nor the request print anything
 
