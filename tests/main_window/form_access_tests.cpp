@@ -170,8 +170,8 @@ void FormAccessTests::light_texts_data() {
   QTest::newRow("agent red") << false << agent_light_text(Light::Red)
                              << "The background agent is not loaded";
   using Watcher = WatcherStatus::State;
-  QTest::newRow("watcher watching") << false << watcher_text({Watcher::Watching, {}})
-                                    << "Watching for address changes.";
+  QTest::newRow("watcher watching")
+      << false << watcher_text({Watcher::Watching, {}}) << "Watching for address changes.";
   QTest::newRow("watcher without the bus and the port")
       << false << watcher_text({Watcher::Watching, {"wake", "router"}})
       << "Watching for address changes, but not for wake from sleep, the router's "
