@@ -27,6 +27,14 @@
         <translation>Zeit</translation>
     </message>
     <message>
+        <source>Record:</source>
+        <translation>Eintrag:</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Eintrag</translation>
+    </message>
+    <message>
         <source>Event</source>
         <translation>Ereignis</translation>
     </message>
@@ -687,6 +695,22 @@
     <message>
         <source>Address over time</source>
         <translation>Adresse im Zeitverlauf</translation>
+    </message>
+    <message>
+        <source>All records</source>
+        <translation>Alle Einträge</translation>
+    </message>
+    <message>
+        <source>(no hostname)</source>
+        <translation>(kein Hostname)</translation>
+    </message>
+    <message>
+        <source>(removed record)</source>
+        <translation>(entfernter Eintrag)</translation>
+    </message>
+    <message>
+        <source>Choose a record to see its address over time.</source>
+        <translation>Wählen Sie einen Eintrag, um seine Adresse im Zeitverlauf zu sehen.</translation>
     </message>
     <message>
         <source>The agent did not run. Install it again if this keeps happening.</source>

@@ -3,16 +3,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The history window as a person reads it: the labels under the chart tell its times apart
-// whatever the span, and the summary counts in words that agree with the number.
+// whatever the span, the summary counts in words that agree with the number, and with
+// several records each line names its record and one record can be read alone.
+#include <QComboBox>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 
+#include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "settings/records.h"
 #include "test_env.h"
 #include "ui/history.h"
 #include "update/history.h"
@@ -54,6 +59,27 @@ QStringList time_labels(const QWidget* window) {
   return texts;
 }
 
+// The table as a person reads it, newest first: time, record, event, address; hidden
+// columns left out.
+QList<QStringList> table_rows(const QWidget* window) {
+  const auto* table = window->findChild<QTableWidget*>("history_table");
+  if (!table) return {{"<no table>"}};
+  QList<QStringList> rows;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < 4; ++column)
+      if (!table->isColumnHidden(column)) cells << table->item(row, column)->text();
+    rows << cells;
+  }
+  return rows;
+}
+
+QStringList choices(const QComboBox* choice) {
+  QStringList texts;
+  for (int i = 0; i < choice->count(); ++i) texts << choice->itemText(i);
+  return texts;
+}
+
 }  // namespace
 
 class HistoryWindowTests : public QObject {
@@ -71,6 +97,7 @@ class HistoryWindowTests : public QObject {
   void time_axis_tells_its_times_apart();
   void summary_counts_in_words_that_agree_data();
   void summary_counts_in_words_that_agree();
+  void several_records_are_named_and_read_alone();
 
  private:
   HostProfile profile_ = HostProfile::current();
@@ -79,6 +106,8 @@ class HistoryWindowTests : public QObject {
 void HistoryWindowTests::init() {
   for (const QString& path : {history_path(profile_), profile_.agent_state_path()})
     QFile::remove(path);
+  for (const char* key : {"Records", "Hostname", "Company", "AddressFamily"})
+    Defaults::standard().remove(QString::fromLatin1(key));
 }
 
 // Four labels under the chart, from the first event to the last: times of day over hours,
@@ -136,6 +165,78 @@ void HistoryWindowTests::summary_counts_in_words_that_agree() {
   const auto* text = history.view()->findChild<QLabel*>("summary_text");
   QVERIFY(text);
   QCOMPARE(text->text(), summary);
+}
+
+// Two records and a line of one removed before: all of them named, each record alone with
+// its chart, the choice kept over a reload; with one record left the choice and the column
+// go, and so do the removed record's lines.
+void HistoryWindowTests::several_records_are_named_and_read_alone() {
+  RecordsStore store(Defaults::standard());
+  Record home;
+  home.provider = "DuckDNS";
+  home.hostname = "home.example.org";
+  QVERIFY(store.update(home).record);
+  Record other;
+  other.provider = "NoIp";
+  other.hostname = "nas.example.net";
+  other.family = AddressFamily::IPv6;
+  const RecordsStore::Change nas = store.add(other);
+  QVERIFY(nas.record);
+  const QByteArray nas_id = nas.record->id.toUtf8();
+  QVERIFY(test_env::write_file(
+      history_path(profile_),
+      "1800000000\tagent\taccepted\t198.51.100.1\t\tgood 198.51.100.1\n"
+      "1800000060\tagent\taccepted\t2001:db8::5\t\tgood 2001:db8::5\t" +
+          nas_id +
+          "\n"
+          "1800000120\tagent\tchanged\t198.51.100.2\t198.51.100.1\tgood 198.51.100.2\n"
+          "1800000180\tagent\trefused\t\t\tbadauth\t9999\n"));
+
+  History history;
+  QWidget* window = history.view();
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  auto* choice = window->findChild<QComboBox*>("record_choice");
+  auto* summary = window->findChild<QLabel*>("summary_text");
+  QVERIFY(choice && summary);
+  QVERIFY(choice->isVisible());
+  QCOMPARE(choice->accessibleName(), QString("Record"));
+  QCOMPARE(choices(choice), (QStringList{"All records", "home.example.org", "nas.example.net"}));
+  QCOMPARE(table_rows(window),
+           (QList<QStringList>{
+               {"2027-01-15 08:03", "(removed record)", "Refused, the agent stopped", ""},
+               {"2027-01-15 08:02", "home.example.org", "Address changed from 198.51.100.1",
+                "198.51.100.2"},
+               {"2027-01-15 08:01", "nas.example.net", "Address accepted", "2001:db8::5"},
+               {"2027-01-15 08:00", "home.example.org", "Address accepted", "198.51.100.1"},
+           }));
+  QVERIFY(!window->findChild<QGraphicsView*>("address_chart"));
+  QCOMPARE(window->findChild<QWidget*>("chart_holder")->accessibleDescription(),
+           QString("Choose a record to see its address over time."));
+
+  choice->setCurrentIndex(2);
+  QCOMPARE(table_rows(window), (QList<QStringList>{{"2027-01-15 08:01", "nas.example.net",
+                                                    "Address accepted", "2001:db8::5"}}));
+  QCOMPARE(summary->text(), QString("Since 2027-01-15 08:01: 0 address changes."));
+  QTRY_VERIFY(window->findChild<QGraphicsView*>("address_chart"));
+  QCOMPARE(window->findChild<QWidget*>("chart_holder")->accessibleDescription(),
+           QString("2001:db8::5 from 2027-01-15 08:01"));
+
+  // The first record's id is empty, which must not read as "all records".
+  choice->setCurrentIndex(1);
+  history.reload();
+  QCOMPARE(choice->currentText(), QString("home.example.org"));
+  QCOMPARE(table_rows(window).size(), 2);
+  QCOMPARE(summary->text(), QString("Since 2027-01-15 08:00: 1 address change."));
+
+  QVERIFY(store.remove(nas.record->id));
+  history.reload();
+  QVERIFY(!choice->isVisible());
+  QCOMPARE(table_rows(window),
+           (QList<QStringList>{
+               {"2027-01-15 08:02", "Address changed from 198.51.100.1", "198.51.100.2"},
+               {"2027-01-15 08:00", "Address accepted", "198.51.100.1"},
+           }));
 }
 
 QTEST_MAIN(HistoryWindowTests)
