@@ -28,8 +28,9 @@ namespace {
 
 using Kind = HistoryEvent::Kind;
 
-// The table's columns, as the window's description lays them out.
-enum Column { kTime, kRecord, kEvent, kAddress, kReply };
+// Where the record column goes when there are several records. With one it is not there
+// at all, rather than hidden: a screen reader still reads a hidden column.
+constexpr int kRecordColumn = 1;
 
 // What the person calls each record: its hostname, with provider and family where two
 // records keep the same hostname.
@@ -138,7 +139,15 @@ void History::fill_record_choice() {
   record_choice->setCurrentIndex(std::max(index, 0));
   record_label->setVisible(several);
   record_choice->setVisible(several);
-  history_table->setColumnHidden(kRecord, !several);
+  if (several == several_) return;
+  several_ = several;
+  if (several) {
+    history_table->insertColumn(kRecordColumn);
+    history_table->setHorizontalHeaderItem(
+        kRecordColumn, new QTableWidgetItem(localized_in("History", QStringLiteral("Record"))));
+  } else {
+    history_table->removeColumn(kRecordColumn);
+  }
 }
 
 void History::show_events() {
@@ -153,8 +162,8 @@ void History::show_events() {
     const HistoryEvent& event = events[events.size() - 1 - i];
     const QString record = names_.contains(event.record) ? names_.value(event.record)
                                                          : Quorbit::tr("(removed record)");
-    const QStringList cells = {when(event.time), record, event_text(event), event.address,
-                               event.reply};
+    QStringList cells = {when(event.time), event_text(event), event.address, event.reply};
+    if (several_) cells.insert(kRecordColumn, record);
     for (int column = 0; column < cells.size(); ++column)
       history_table->setItem(int(i), column, new QTableWidgetItem(cells[column]));
   }

@@ -48,5 +48,6 @@ class History : public QObject {
   QPointer<QWidget> chart_;
   // Each record's name by its id.
   QHash<QString, QString> names_;
+  bool several_ = false;
   HostProfile profile_;
 };

@@ -59,19 +59,26 @@ QStringList time_labels(const QWidget* window) {
   return texts;
 }
 
-// The table as a person reads it, newest first: time, record, event, address; hidden
-// columns left out.
+// The table, newest first, every column but the provider's reply.
 QList<QStringList> table_rows(const QWidget* window) {
   const auto* table = window->findChild<QTableWidget*>("history_table");
   if (!table) return {{"<no table>"}};
   QList<QStringList> rows;
   for (int row = 0; row < table->rowCount(); ++row) {
     QStringList cells;
-    for (int column = 0; column < 4; ++column)
-      if (!table->isColumnHidden(column)) cells << table->item(row, column)->text();
+    for (int column = 0; column + 1 < table->columnCount(); ++column)
+      cells << table->item(row, column)->text();
     rows << cells;
   }
   return rows;
+}
+
+QStringList column_names(const QWidget* window) {
+  const auto* table = window->findChild<QTableWidget*>("history_table");
+  QStringList names;
+  for (int column = 0; table && column < table->columnCount(); ++column)
+    names << table->horizontalHeaderItem(column)->text();
+  return names;
 }
 
 QStringList choices(const QComboBox* choice) {
@@ -232,6 +239,7 @@ void HistoryWindowTests::several_records_are_named_and_read_alone() {
   QVERIFY(store.remove(nas.record->id));
   history.reload();
   QVERIFY(!choice->isVisible());
+  QCOMPARE(column_names(window), (QStringList{"Time", "Event", "Address", "Provider's reply"}));
   QCOMPARE(table_rows(window),
            (QList<QStringList>{
                {"2027-01-15 08:02", "Address changed from 198.51.100.1", "198.51.100.2"},
