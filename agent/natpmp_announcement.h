@@ -11,16 +11,14 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "probe/default_gateway.h"
+
 // The external IPv4 address (host order) that a NAT-PMP external-address response carries,
 // for the 12-byte packet of RFC 6886 section 3.2: version 0, opcode 128, result 0 (success),
 // seconds since the gateway's epoch, the address. nullopt for anything else: another
 // version (PCP answers on the same port with version 2), another opcode, a failure, another
 // length.
 std::optional<quint32> announced_address(const QByteArray& packet);
-
-// The IPv4 default gateways (host order) in the text of /proc/net/route: routes to
-// 0.0.0.0/0 that go through a gateway and are up.
-QList<quint32> default_gateways(const QByteArray& route_table);
 
 // Whether an announcement is news: it comes from a default gateway (RFC 6886 section
 // 3.2.1: the client "MUST check the source IP address, and silently discard the packet if

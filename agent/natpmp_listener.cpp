@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -80,9 +79,7 @@ void NatPmpListener::read() {
     const QByteArray bytes(packet, qsizetype(qMin<ssize_t>(got, sizeof packet)));
     const QByteArray whole = got > qsizetype(sizeof packet) ? bytes + '\0' : bytes;
     // The gateways of now: the announcement may come from a network joined since.
-    QFile routes(route_table_);
-    const QByteArray table = routes.open(QIODevice::ReadOnly) ? routes.readAll() : QByteArray();
-    news |= filter_.news(ntohl(sender.sin_addr.s_addr), whole, default_gateways(table));
+    news |= filter_.news(ntohl(sender.sin_addr.s_addr), whole, read_default_gateways(route_table_));
   }
   if (news) emit announced();
 }

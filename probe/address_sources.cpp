@@ -12,6 +12,7 @@
 #include "exec/shell_quote.h"
 #include "probe/curl_options.h"
 #include "probe/ip_text.h"
+#include "probe/router_address.h"
 
 namespace {
 
@@ -213,6 +214,8 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
   lines << ipv4_check_function();
   QStringList txt;
   QStringList timeout;
+  // The router's external address, when the call sets it.
+  lines << QStringLiteral("address_router=''");
   for (qsizetype i = 0; i < sources.size(); ++i) {
     lines << "address_source_" + QString::number(i + 1) + "() { " + source_command(sources[i]) +
                  "; }";
@@ -226,90 +229,102 @@ QString address_program_definitions(const QList<AddressSource>& sources) {
   // beside it once it ends; the loop looks every tenth of a second. A source that has
   // not ended within its limit (and half a second) is passed over, and left to its
   // tool's own limit. No source is started that could end after the whole limit.
-  lines << QStringLiteral(
-               "address_clock() { local t=${EPOCHREALTIME//[!0-9]/}; "
-               "if [[ -n $t ]]; then now=$((10#$t / 1000)); else now=$((SECONDS * 1000)); fi; }")
-        << "address_sources() {"
-        << "  local LC_ALL=C count=" + QString::number(sources.size()) +
-               " bytes=" + QString::number(address_limits::kAnswerBytes) +
-               " limit=" + QString::number(address_limits::kSourceMilliseconds) +
-               " whole=" + QString::number(address_limits::kWholeMilliseconds)
-        << "  local txt=(0 " + txt.join(' ') + ") timeout=(- " + timeout.join(' ') + ")"
-        << QStringLiteral(
-               "  local dir now start i j answer status verdict shown running=0 next=1 most=0 "
-               "agreed='' same\n"
-               "  local since=() ended=() good=()\n"
-               "  dir=$(mktemp -d \"${TMPDIR:-/tmp}/quorbit-address.XXXXXX\") || "
-               "{ printf 'untrusted\\tnone\\n'; return 0; }\n"
-               "  address_clock; start=$now\n"
-               "  while :; do\n"
-               "    address_clock\n"
-               "    while ((running + most < 2 && next <= count && now - start + limit <= "
-               "whole)); do\n"
-               "      ( \"address_source_$next\" 2>/dev/null | head -c $((bytes + 1)) "
-               ">\"$dir/$next\"; "
-               "echo \"${PIPESTATUS[0]}\" >\"$dir/$next.end\" ) >/dev/null 2>&1 &\n"
-               "      since[next]=$now running=$((running + 1))\n"
-               "      printf 'asking\\t%s\\n' \"$next\"\n"
-               "      next=$((next + 1))\n"
-               "    done\n"
-               "    ((running > 0)) || break\n"
-               "    sleep 0.1\n"
-               "    address_clock\n"
-               "    for ((i = 1; i < next; i++)); do\n"
-               "      [[ -z ${ended[i]} ]] || continue\n"
-               "      status='' answer=''\n"
-               "      if [[ -f $dir/$i.end ]] && status=$(<\"$dir/$i.end\") && [[ -n $status ]]; "
-               "then\n"
-               // (Without the warning bash gives for a NUL byte it drops.)
-               "        { answer=$(head -c \"$bytes\" \"$dir/$i\"); } 2>/dev/null\n"
-               "        while [[ $answer == *[$'\\r\\n'] ]]; do answer=${answer%?}; done\n"
-               "        if [[ ${txt[i]} == 1 && $answer == \\\"*\\\" ]]; then "
-               "answer=${answer:1:${#answer}-2}; fi\n"
-               "        if [[ $status == \"${timeout[i]}\" ]]; then verdict=timed-out\n"
-               "        elif [[ $status != 0 || -z $answer ]]; then verdict=no-answer\n"
-               // Bash drops a NUL byte from what it reads, and curl's size limit holds only
-               // for an answer whose length is announced: the file tells either.
-               "        elif (($(wc -c <\"$dir/$i\") > bytes)) || "
-               "IFS= read -r -d '' _ <\"$dir/$i\"; then verdict=not-an-address\n"
-               "        else ipv4_verdict \"$answer\"; verdict=$ipv4_verdict; fi\n"
-               "      elif ((now - since[i] >= limit + 500)); then\n"
-               "        verdict=timed-out\n"
-               "      else\n"
-               "        continue\n"
-               "      fi\n"
-               "      ended[i]=$now running=$((running - 1))\n"
-               // ASCII alone, so that the line is whole text whatever the source sent and
-               // wherever the cut falls.
-               "      shown=${answer//[[:cntrl:]]/ } shown=${shown//[![:print:]]/?}\n"
-               "      printf 'answer\\t%s\\t%s\\t%s\\t%s\\t%s\\n' \"$i\" \"$verdict\" "
-               "\"$((now - since[i]))\" \"$status\" \"${shown:0:60}\"\n"
-               "      [[ $verdict == usable ]] || continue\n"
-               "      good+=(\"$answer\") same=0\n"
-               "      for j in \"${good[@]}\"; do [[ $j == \"$answer\" ]] && same=$((same + 1)); "
-               "done\n"
-               "      if ((same > most)); then most=$same agreed=$answer; fi\n"
-               "    done\n"
-               "    ((most < 2)) || break\n"
-               "  done\n"
-               "  rm -rf \"$dir\"\n"
-               "  if ((most >= 2)); then printf 'trusted\\t%s\\t2\\n' \"$agreed\"\n"
-               "  elif ((${#good[@]} == 1)); then printf 'trusted\\t%s\\t1\\n' \"$agreed\"\n"
-               "  elif ((${#good[@]} > 1)); then printf 'untrusted\\tdisagree\\n'\n"
-               "  else printf 'untrusted\\tnone\\n'\n"
-               "  fi\n"
-               "}");
+  lines
+      << QStringLiteral(
+             "address_clock() { local t=${EPOCHREALTIME//[!0-9]/}; "
+             "if [[ -n $t ]]; then now=$((10#$t / 1000)); else now=$((SECONDS * 1000)); fi; }")
+      << "address_sources() {"
+      << "  local LC_ALL=C count=" + QString::number(sources.size()) +
+             " bytes=" + QString::number(address_limits::kAnswerBytes) +
+             " limit=" + QString::number(address_limits::kSourceMilliseconds) +
+             " whole=" + QString::number(address_limits::kWholeMilliseconds)
+      << "  local txt=(0 " + txt.join(' ') + ") timeout=(- " + timeout.join(' ') + ")"
+      << QStringLiteral(
+             "  local dir now start i j answer status verdict shown running=0 next=1 most=0 "
+             "agreed='' same router='' mark=''\n"
+             "  local since=() ended=() good=()\n"
+             "  if [[ -n $address_router ]] && ipv4_verdict \"$address_router\"; then "
+             "router=$address_router good=(\"$router\") most=1 agreed=$router; fi\n"
+             "  dir=$(mktemp -d \"${TMPDIR:-/tmp}/quorbit-address.XXXXXX\") || "
+             "{ printf 'untrusted\\tnone\\n'; return 0; }\n"
+             "  address_clock; start=$now\n"
+             "  while :; do\n"
+             "    address_clock\n"
+             "    while ((running + most < 2 && next <= count && now - start + limit <= "
+             "whole)); do\n"
+             "      ( \"address_source_$next\" 2>/dev/null | head -c $((bytes + 1)) "
+             ">\"$dir/$next\"; "
+             "echo \"${PIPESTATUS[0]}\" >\"$dir/$next.end\" ) >/dev/null 2>&1 &\n"
+             "      since[next]=$now running=$((running + 1))\n"
+             "      printf 'asking\\t%s\\n' \"$next\"\n"
+             "      next=$((next + 1))\n"
+             "    done\n"
+             "    ((running > 0)) || break\n"
+             "    sleep 0.1\n"
+             "    address_clock\n"
+             "    for ((i = 1; i < next; i++)); do\n"
+             "      [[ -z ${ended[i]} ]] || continue\n"
+             "      status='' answer=''\n"
+             "      if [[ -f $dir/$i.end ]] && status=$(<\"$dir/$i.end\") && [[ -n $status ]]; "
+             "then\n"
+             // (Without the warning bash gives for a NUL byte it drops.)
+             "        { answer=$(head -c \"$bytes\" \"$dir/$i\"); } 2>/dev/null\n"
+             "        while [[ $answer == *[$'\\r\\n'] ]]; do answer=${answer%?}; done\n"
+             "        if [[ ${txt[i]} == 1 && $answer == \\\"*\\\" ]]; then "
+             "answer=${answer:1:${#answer}-2}; fi\n"
+             "        if [[ $status == \"${timeout[i]}\" ]]; then verdict=timed-out\n"
+             "        elif [[ $status != 0 || -z $answer ]]; then verdict=no-answer\n"
+             // Bash drops a NUL byte from what it reads, and curl's size limit holds only
+             // for an answer whose length is announced: the file tells either.
+             "        elif (($(wc -c <\"$dir/$i\") > bytes)) || "
+             "IFS= read -r -d '' _ <\"$dir/$i\"; then verdict=not-an-address\n"
+             "        else ipv4_verdict \"$answer\"; verdict=$ipv4_verdict; fi\n"
+             "      elif ((now - since[i] >= limit + 500)); then\n"
+             "        verdict=timed-out\n"
+             "      else\n"
+             "        continue\n"
+             "      fi\n"
+             "      ended[i]=$now running=$((running - 1))\n"
+             // ASCII alone, so that the line is whole text whatever the source sent and
+             // wherever the cut falls.
+             "      shown=${answer//[[:cntrl:]]/ } shown=${shown//[![:print:]]/?}\n"
+             "      printf 'answer\\t%s\\t%s\\t%s\\t%s\\t%s\\n' \"$i\" \"$verdict\" "
+             "\"$((now - since[i]))\" \"$status\" \"${shown:0:60}\"\n"
+             "      [[ $verdict == usable ]] || continue\n"
+             // The internet's view is the one that counts: a router that names another
+             // address (a VPN on this machine, say) no longer counts.
+             "      if [[ -n $router && $answer != \"$router\" ]]; then router='' good=() most=0; "
+             "fi\n"
+             "      good+=(\"$answer\") same=0\n"
+             "      for j in \"${good[@]}\"; do [[ $j == \"$answer\" ]] && same=$((same + 1)); "
+             "done\n"
+             "      if ((same > most)); then most=$same agreed=$answer; fi\n"
+             "    done\n"
+             "    ((most < 2)) || break\n"
+             "  done\n"
+             "  rm -rf \"$dir\"\n"
+             "  [[ -z $router ]] || mark=$'\\trouter'\n"
+             "  if ((most >= 2)); then printf 'trusted\\t%s\\t2%s\\n' \"$agreed\" \"$mark\"\n"
+             "  elif ((${#good[@]} == 1)); then printf 'trusted\\t%s\\t1%s\\n' \"$agreed\" "
+             "\"$mark\"\n"
+             "  elif ((${#good[@]} > 1)); then printf 'untrusted\\tdisagree\\n'\n"
+             "  else printf 'untrusted\\tnone\\n'\n"
+             "  fi\n"
+             "}");
   return lines.join('\n');
 }
 
-QString public_address_fetch_line() {
-  return address_program_definitions() + QStringLiteral("\naddress_sources");
+QString public_address_fetch_line(const QString& router_address) {
+  QString line = address_program_definitions();
+  if (!router_address.isEmpty()) line += "\naddress_router=" + shell_quote(router_address);
+  return line + QStringLiteral("\naddress_sources");
 }
 
 bool AddressFetch::shared_reported() const {
-  return std::any_of(answers.begin(), answers.end(), [](const SourceAnswer& answer) {
-    return answer.verdict == AnswerVerdict::Shared;
-  });
+  return router.external() == AnswerVerdict::Shared ||
+         std::any_of(answers.begin(), answers.end(), [](const SourceAnswer& answer) {
+           return answer.verdict == AnswerVerdict::Shared;
+         });
 }
 
 std::optional<SourceAnswer> read_answer_line(const QString& line) {
@@ -340,11 +355,13 @@ AddressFetch read_address_fetch(const QString& output) {
       continue;
     }
     const QStringList fields = line.split('\t');
-    if (fields.value(0) == QLatin1String("trusted") && fields.size() == 3 &&
+    const bool router = fields.size() == 4 && fields[3] == QLatin1String("router");
+    if (fields.value(0) == QLatin1String("trusted") && (fields.size() == 3 || router) &&
         usable_public_ipv4(fields[1]) &&
         (fields[2] == QLatin1String("1") || fields[2] == QLatin1String("2"))) {
       fetch.address = fields[1];
       fetch.confirmations = fields[2].toInt();
+      fetch.router_confirmed = router;
     } else if (line == QLatin1String("untrusted\tdisagree")) {
       fetch.disagreement = true;
     }
@@ -353,10 +370,14 @@ AddressFetch read_address_fetch(const QString& output) {
 }
 
 QCoro::Task<AddressFetch> fetch_public_address(CommandRunner& runner) {
-  const RunResult fetch =
-      co_await runner.run(public_address_fetch_line(), address_limits::kDeadline);
-  if (fetch.end != RunEnd::Exited) co_return AddressFetch{};
-  co_return read_address_fetch(fetch.output);
+  const RouterReport router = co_await ask_router();
+  const RunResult run =
+      co_await runner.run(public_address_fetch_line(router.address()), address_limits::kDeadline);
+  AddressFetch fetch = run.end == RunEnd::Exited ? read_address_fetch(run.output) : AddressFetch{};
+  fetch.router = router;
+  // Said only of the address the router named.
+  fetch.router_confirmed = fetch.router_confirmed && fetch.address == router.address();
+  co_return fetch;
 }
 
 bool local_interface_shared() {

@@ -81,17 +81,22 @@ inline constexpr std::chrono::milliseconds kDeadline{15000};
 
 // The bash definitions of the program: ipv4_verdict, one function per source and
 // `address_sources`, which asks two sources at once, a further one while no two agree, and
-// prints one line per event:
+// prints one line per event. Given the router's external address in `address_router` (and
+// when that is usable), it counts as one answer and the sources are asked one at a time: the first
+// that agrees confirms it; once one disagrees the router no longer counts and two sources
+// must agree as without it.
 //   asking<TAB>N                                       source N was started
 //   answer<TAB>N<TAB>VERDICT<TAB>MS<TAB>EXIT<TAB>TEXT  its answer (EXIT empty when timed out;
 //                                                      TEXT its first 60 bytes in printable
 //                                                      ASCII, every other byte shown as "?"
 //                                                      and a control character as a blank)
-//   trusted<TAB>ADDRESS<TAB>1|2                        the address and how many confirmed it
+//   trusted<TAB>ADDRESS<TAB>1|2[<TAB>router]           the address and how many confirmed it,
+//                                                      the router among them
 //   untrusted<TAB>disagree|none                        no address can be trusted
 QString address_program_definitions(const QList<AddressSource>& sources = address_sources());
-// The definitions and the call, as the window runs it.
-QString public_address_fetch_line();
+// The definitions and the call, as the window runs it; with the router's external address
+// when it has one (shell-quoted, and checked again by the program).
+QString public_address_fetch_line(const QString& router_address = QString());
 
 struct SourceAnswer {
   int source = 0;  // 1-based index into the list
@@ -101,6 +106,32 @@ struct SourceAnswer {
   QString text;
 };
 
+// The default gateway's own word on its external address, by one protocol.
+struct RouterAnswer {
+  enum class Protocol { NatPmp, Upnp };
+  Protocol protocol = Protocol::NatPmp;
+  // judge_answer's verdict on the address the router named; NoAnswer when it named none
+  // (or the protocol's port is closed), TimedOut when nothing came within the limit.
+  AnswerVerdict verdict = AnswerVerdict::NoAnswer;
+  int milliseconds = 0;
+  QString text;  // the address as the router named it, at most 60 printable ASCII bytes
+  // Why it named none: NAT-PMP's result code or the UPnP error; 0 when it said nothing.
+  int code = 0;
+  // The port did not take the question (an ICMP "port unreachable" came back).
+  bool refused = false;
+};
+
+struct RouterReport {
+  QString gateway;  // the default gateway asked, dotted; empty when there is none
+  QList<RouterAnswer> answers;
+  // The address the router's answers agree on when it is usable; empty otherwise (no
+  // answer, an address that is not public, or NAT-PMP and UPnP naming two).
+  QString address() const;
+  // The verdict on the address the answers agree on (Usable, Shared, Private, Reserved);
+  // nullopt when none named one or they named two.
+  std::optional<AnswerVerdict> external() const;
+};
+
 struct AddressFetch {
   QString address;  // empty when none could be trusted
   // 2: two sources agreed; 1: only one source gave a usable answer; 0: none trusted.
@@ -108,7 +139,10 @@ struct AddressFetch {
   // Two or more sources gave usable answers and no two of them agreed.
   bool disagreement = false;
   QList<SourceAnswer> answers;
-  // A source answered with an address from the shared range.
+  // The router was asked first; confirmed: its address is among those that agreed.
+  RouterReport router;
+  bool router_confirmed = false;
+  // A source (the router among them) answered with an address from the shared range.
   bool shared_reported() const;
 };
 
@@ -118,7 +152,8 @@ std::optional<SourceAnswer> read_answer_line(const QString& line);
 // a usable address ever leaves this function.
 AddressFetch read_address_fetch(const QString& output);
 
-// Runs the program and reads what it printed. Stopped or timed out: no address.
+// Asks the router (see ask_router), then runs the program with its address and reads
+// what it printed. Stopped or timed out: no address.
 QCoro::Task<AddressFetch> fetch_public_address(CommandRunner& runner);
 
 // Whether an interface of this machine holds an address of the shared range

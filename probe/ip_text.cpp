@@ -32,6 +32,14 @@ std::optional<quint32> ipv4_number(const QString& text) {
   return ntohl(address.s_addr);
 }
 
+QString ipv4_text(quint32 number) {
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(number >> 24)
+      .arg(number >> 16 & 0xFF)
+      .arg(number >> 8 & 0xFF)
+      .arg(number & 0xFF);
+}
+
 QStringList interface_ipv4_addresses() {
   QStringList addresses;
   ifaddrs* list = nullptr;

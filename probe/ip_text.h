@@ -23,6 +23,8 @@ std::optional<QString> canonical_ipv6(const QString& text);
 // An IPv4 address in dotted-decimal form (four decimal parts, nothing else), as a number
 // in host order; nullopt for anything else.
 std::optional<quint32> ipv4_number(const QString& text);
+// The other way round: a number in host order as dotted-decimal text.
+QString ipv4_text(quint32 number);
 
 // The IPv4 addresses of the machine's interfaces, as text.
 QStringList interface_ipv4_addresses();

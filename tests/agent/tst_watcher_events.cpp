@@ -7,7 +7,6 @@
 // provider, a veth pair to a stand-in router in a second namespace, and a stand-in logind
 // on a private system bus. Each event must bring exactly one update request, a burst one,
 // and what is no change none.
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,14 +16,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "agent/agent_installer.h"
 #include "agent/watcher_status.h"
 #include "exec/command_runner.h"
 #include "https_fixture.h"
+#include "network_namespace.h"
 #include "platform/host_profile.h"
 #include "test_env.h"
 
@@ -94,8 +92,7 @@ class WatcherEventsTest : public QObject {
  public:
   static void initMain() {
     test_env::isolate();
-    // Before any thread: the namespace is the calling thread's, and later threads inherit it.
-    if (::unshare(CLONE_NEWNET) != 0) namespace_error = errno;
+    namespace_error = network_namespace::enter();
   }
 
  private slots:
@@ -118,7 +115,7 @@ class WatcherEventsTest : public QObject {
   std::unique_ptr<LocalProvider> provider_;
   HostProfile profile_ = HostProfile::for_os(HostProfile::Os::Linux, {});
   CapturingRunner runner_;
-  QProcess router_namespace_;  // holds the router's namespace
+  LinkedHost router_host_;
   QProcess bus_;
   QProcess logind_;
   QString journal_;
@@ -127,34 +124,13 @@ class WatcherEventsTest : public QObject {
 };
 
 bool WatcherEventsTest::make_network() {
-  // The router's side lives in a namespace of its own, held by a sleeping process, so
-  // that its packets reach this one over the link from another host.
-  router_namespace_.start(QStringLiteral("unshare"), {"--net", "--", "sleep", "600"});
-  if (!router_namespace_.waitForStarted()) return false;
-  const QString pid = QString::number(router_namespace_.processId());
-  const auto in_router = [&](const QStringList& arguments) {
-    return run(QStringLiteral("nsenter"), QStringList{"-t", pid, "-n", "ip"} + arguments);
-  };
-  // The namespace exists once the process's differs from this one's.
-  const QString own = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/net"));
-  QElapsedTimer waited;
-  waited.start();
-  while (QFile::symLinkTarget("/proc/" + pid + "/ns/net") == own) {
-    if (waited.elapsed() > 5000) return false;
-    QTest::qWait(20);
-  }
-  return run("ip", {"link", "set", "lo", "up"}) &&
-         run("ip", {"link", "add", "quorbit0", "type", "veth", "peer", "name", "router0"}) &&
-         run("ip", {"link", "set", "router0", "netns", pid}) &&
-         in_router({"link", "set", "lo", "up"}) &&
-         in_router({"address", "add", "192.0.2.1/24", "dev", "router0"}) &&
+  return router_host_.start() &&
+         router_host_.ip({"address", "add", "192.0.2.1/24", "dev", "router0"}) &&
          // Another host on the same link, whose announcements must not count.
-         in_router({"address", "add", "192.0.2.66/24", "dev", "router0"}) &&
-         in_router({"link", "set", "router0", "up"}) &&
+         router_host_.ip({"address", "add", "192.0.2.66/24", "dev", "router0"}) &&
          run("ip", {"address", "add", "192.0.2.2/24", "dev", "quorbit0"}) &&
          // One to remove later, there before the watcher starts.
          run("ip", {"address", "add", "192.0.2.3/24", "dev", "quorbit0"}) &&
-         run("ip", {"link", "set", "quorbit0", "up"}) &&
          run("ip", {"route", "add", "default", "via", "192.0.2.1"});
 }
 
@@ -184,11 +160,7 @@ bool WatcherEventsTest::start_bus() {
 }
 
 void WatcherEventsTest::initTestCase() {
-  if (namespace_error != 0)
-    QSKIP(
-        qPrintable("needs a network namespace of its own, which only root may make here ("
-                   "unshare: " +
-                   QString::fromLocal8Bit(strerror(namespace_error)) + ")"));
+  if (namespace_error != 0) QSKIP(qPrintable(network_namespace::skip_reason(namespace_error)));
   QVERIFY(work_.isValid());
   QVERIFY2(make_network(), "the namespace's network could not be made");
   QVERIFY2(start_bus(), "the private system bus or the stand-in logind did not start");
@@ -243,10 +215,8 @@ int WatcherEventsTest::updates() const {
 }
 
 bool WatcherEventsTest::router(const QStringList& arguments) {
-  const QString pid = QString::number(router_namespace_.processId());
-  return run(QStringLiteral("nsenter"),
-             QStringList{"-t", pid, "-n", "/usr/bin/python3", kFixtures + "/natpmp_announce.py"} +
-                 arguments);
+  return router_host_.run(QStringLiteral("/usr/bin/python3"),
+                          QStringList{kFixtures + "/natpmp_announce.py"} + arguments);
 }
 
 bool WatcherEventsTest::logind(const QByteArray& word, int times) {
@@ -396,8 +366,6 @@ void WatcherEventsTest::cleanupTestCase() {
   }
   bus_.kill();
   bus_.waitForFinished();
-  router_namespace_.kill();
-  router_namespace_.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(WatcherEventsTest)

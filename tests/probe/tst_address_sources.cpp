@@ -6,6 +6,7 @@
 // local HTTPS provider for the web sources and the stub dig answers the DNS questions.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "https_fixture.h"
 #include "probe/address_sources.h"
 #include "probe/ip_text.h"
+#include "probe/router_address.h"
 #include "providers/cloudflare_api.h"
 #include "test_env.h"
 
@@ -79,6 +81,10 @@ class AddressSourcesTest : public QObject {
   void answers_are_checked_alike();
   void sources_decide_data();
   void sources_decide();
+  void router_counts_as_one_source_data();
+  void router_counts_as_one_source();
+  void program_checks_the_router_address_data();
+  void program_checks_the_router_address();
   void agent_line_sends_only_a_usable_address_data();
   void agent_line_sends_only_a_usable_address();
   void local_interfaces();
@@ -442,6 +448,133 @@ void AddressSourcesTest::sources_decide() {
     QVERIFY(request.user_agent.startsWith("Quorbit/"));
     QCOMPARE(request.method, QByteArray("GET"));
   }
+}
+
+namespace {
+
+// The router's report as a router that named `natpmp` and `upnp` would give it (an empty
+// text: that protocol named nothing).
+RouterReport router_said(const QString& natpmp, const QString& upnp) {
+  RouterReport report;
+  report.gateway = QStringLiteral("192.0.2.1");
+  for (const QString& text : {natpmp, upnp}) {
+    RouterAnswer answer;
+    answer.protocol =
+        report.answers.isEmpty() ? RouterAnswer::Protocol::NatPmp : RouterAnswer::Protocol::Upnp;
+    answer.text = text;
+    answer.verdict = text.isEmpty() ? AnswerVerdict::NoAnswer : judge_answer(text);
+    report.answers << answer;
+  }
+  return report;
+}
+
+}  // namespace
+
+void AddressSourcesTest::router_counts_as_one_source_data() {
+  QTest::addColumn<QString>("natpmp");
+  QTest::addColumn<QString>("upnp");
+  QTest::addColumn<QList<Behaviour>>("behaviours");
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<int>("confirmations");
+  QTest::addColumn<bool>("router_confirmed");
+  QTest::addColumn<Verdicts>("verdicts");
+
+  const Behaviour a = "203.0.113.7";
+  const Behaviour b = "198.51.100.23";
+  QTest::newRow("the first source agrees: no other is asked")
+      << "203.0.113.7"
+      << "203.0.113.7" << QList<Behaviour>{a, a, a, a, a, a} << QString(a) << 2 << true
+      << Verdicts{{1, "usable"}};
+  QTest::newRow("one protocol alone answers") << ""
+                                              << "203.0.113.7" << QList<Behaviour>{a, a, a, a, a, a}
+                                              << QString(a) << 2 << true << Verdicts{{1, "usable"}};
+  QTest::newRow("a source fails: the next one confirms")
+      << "203.0.113.7"
+      << "203.0.113.7" << QList<Behaviour>{kFail, a, a} << QString(a) << 2 << true
+      << Verdicts{{1, "no-answer"}, {2, "usable"}};
+  QTest::newRow("the router disagrees: two sources must agree")
+      << "203.0.113.7"
+      << "203.0.113.7" << QList<Behaviour>{b, b, b} << QString(b) << 2 << false
+      << Verdicts{{1, "usable"}, {2, "usable"}};
+  // Once contradicted, the router no longer counts: the second source agreeing with it
+  // confirms nothing.
+  QTest::newRow("contradicted, the router counts no more")
+      << "203.0.113.7"
+      << "203.0.113.7" << QList<Behaviour>{b, a, b} << QString(b) << 2 << false
+      << Verdicts{{1, "usable"}, {2, "usable"}, {3, "usable"}};
+  QTest::newRow("no source answers: the router alone, confirmed once")
+      << "203.0.113.7"
+      << "203.0.113.7" << QList<Behaviour>{kFail, kFail, kFail, kFail, kFail, kFail} << QString(a)
+      << 1 << true << Verdicts{{1, "no-answer"}, {2, "no-answer"}, {3, "no-answer"},
+                               {4, "no-answer"}, {5, "no-answer"}, {6, "no-answer"}};
+  QTest::newRow("NAT-PMP and UPnP name two addresses: the router is not heard")
+      << "203.0.113.7"
+      << "198.51.100.23" << QList<Behaviour>{a, a, a} << QString(a) << 2 << false
+      << Verdicts{{1, "usable"}, {2, "usable"}};
+  QTest::newRow("a private external address is not heard")
+      << "192.168.1.2"
+      << "192.168.1.2" << QList<Behaviour>{a, a, a} << QString(a) << 2 << false
+      << Verdicts{{1, "usable"}, {2, "usable"}};
+}
+
+// The router's part in the check, the router played in-process (its protocols are tested
+// against real routers in tst_router_address.cpp): the program of the built-in list, real
+// bash and curl, the fetch as the window and the agent read it.
+void AddressSourcesTest::router_counts_as_one_source() {
+  QFETCH(QString, natpmp);
+  QFETCH(QString, upnp);
+  QFETCH(QList<Behaviour>, behaviours);
+  QFETCH(QString, address);
+  QFETCH(int, confirmations);
+  QFETCH(bool, router_confirmed);
+  QFETCH(Verdicts, verdicts);
+  behave(behaviours);
+  const RouterReport report = router_said(natpmp, upnp);
+  const RouterQuery none =
+      replace_router_query([report]() -> QCoro::Task<RouterReport> { co_return report; });
+  const auto restore = qScopeGuard([none] { replace_router_query(none); });
+
+  CapturingRunner runner;
+  const AddressFetch fetch = QCoro::waitFor(fetch_public_address(runner));
+
+  QCOMPARE(fetch.address, address);
+  QCOMPARE(fetch.confirmations, confirmations);
+  QCOMPARE(fetch.router_confirmed, router_confirmed);
+  Verdicts seen;
+  for (const SourceAnswer& answer : fetch.answers)
+    seen.insert(answer.source, verdict_word(answer.verdict));
+  QCOMPARE(verdicts_text(seen), verdicts_text(verdicts));
+  QCOMPARE(fetch.router.answers.size(), 2);
+}
+
+void AddressSourcesTest::program_checks_the_router_address_data() {
+  QTest::addColumn<QString>("router");
+  QTest::addColumn<QByteArray>("first");  // the program's first lines
+  QTest::newRow("a public address: one source at a time")
+      << "203.0.113.7" << QByteArray("asking\t1\nanswer\t1\t");
+  QTest::newRow("a private address: two at once")
+      << "192.168.1.2" << QByteArray("asking\t1\nasking\t2\n");
+  QTest::newRow("with a line feed") << "203.0.113.7\n" << QByteArray("asking\t1\nasking\t2\n");
+  QTest::newRow("two addresses") << "203.0.113.7 198.51.100.23"
+                                 << QByteArray("asking\t1\nasking\t2\n");
+  QTest::newRow("shell") << "203.0.113.7'; touch router-ran; '"
+                         << QByteArray("asking\t1\nasking\t2\n");
+}
+
+// The router's address reaches the program as a variable, quoted, and is checked there
+// again: anything but one usable address changes nothing.
+void AddressSourcesTest::program_checks_the_router_address() {
+  QFETCH(QString, router);
+  QFETCH(QByteArray, first);
+  behave({"203.0.113.7", "203.0.113.7"});
+  const QString line = public_address_fetch_line(router);
+  QVERIFY(line.endsWith("\naddress_router='" + QString(router).replace("'", "'\\''") +
+                        "'\naddress_sources"));
+  StreamingRunner runner(nullptr);
+  const RunResult run =
+      QCoro::waitFor(runner.run("cd " + work_.path() + "\n" + line, std::chrono::seconds(30)));
+  QVERIFY2(run.output.toUtf8().startsWith(first), qPrintable(run.output));
+  QVERIFY(!QFile::exists(work_.path() + "/router-ran"));
 }
 
 void AddressSourcesTest::agent_line_sends_only_a_usable_address_data() {

@@ -3,13 +3,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Preloaded into the agent executable under test, as stub tools stand in for the system's
-// programs: the clock and the IPv6 route table are the test's.
+// programs: the clock and the route tables are the test's.
 //   QUORBIT_STUB_NOW          seconds since the epoch that the agent's wall clock shows;
 //                             taken out of the environment at load, so the programs the
 //                             agent starts (curl among them, checking certificates) keep
 //                             the real clock
 //   QUORBIT_STUB_ROUTE_TABLE  a file read in place of /proc/net/ipv6_route, by the agent
 //                             and by every program it starts
+//   QUORBIT_STUB_IPV4_ROUTES  a file read in place of /proc/net/route: the default gateway
+//                             the agent asks for its external address (none in an empty
+//                             file, so that no test asks the machine's real router)
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -40,6 +43,8 @@ __attribute__((constructor)) static void take_stub_clock(void) {
 static const char* redirected(const char* path) {
   const char* table = getenv("QUORBIT_STUB_ROUTE_TABLE");
   if (table && path && strcmp(path, "/proc/net/ipv6_route") == 0) return table;
+  const char* routes = getenv("QUORBIT_STUB_IPV4_ROUTES");
+  if (routes && path && strcmp(path, "/proc/net/route") == 0) return routes;
   return path;
 }
 

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The agent executable of this build as the service manager starts it, with the clock and
-// the IPv6 route table of the test's machine (see agent_machine.c).
+// the route tables of the test's machine (see agent_machine.c).
 #pragma once
 
 #include <QEventLoop>
@@ -25,6 +25,8 @@ inline std::unique_ptr<QProcess> start(qint64 now) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QUORBIT_STUB_NOW", QString::number(now));
   environment.insert("LD_PRELOAD", kMachine);
+  // No default gateway: the machine's real router is never asked.
+  environment.insert("QUORBIT_STUB_IPV4_ROUTES", "/dev/null");
   // A sanitized build wants its runtime first; the preloaded clock is harmless before it.
   environment.insert("ASAN_OPTIONS",
                      environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");

@@ -6,6 +6,7 @@
 
 #include "platform/next_timeout.h"
 #include "probe/address_sources.h"
+#include "probe/router_address.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,8 @@ QString isolate() {
     // The machine's own interfaces (a VPN in 100.64.0.0/10, say) say nothing about the
     // line a test plays; a suite that plays a shared line says so.
     replace_local_addresses([] { return QStringList{}; });
+    // Nor does the machine's router: no test asks it; a suite that plays a router says so.
+    replace_router_query([]() -> QCoro::Task<RouterReport> { co_return RouterReport{}; });
   }
   return folder->path();
 }
