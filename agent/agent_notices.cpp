@@ -12,11 +12,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
 
 #include "exec/command_runner.h"
 #include "exec/shell_quote.h"
+#include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "settings/records.h"
 #include "update/history.h"
 #include "update/run_record.h"
 
@@ -253,9 +257,18 @@ QString run_now_line(const HostProfile& profile) {
 }
 
 QCoro::Task<bool> run_agent_now(CommandRunner& runner, const HostProfile& profile) {
-  const QString state = profile.agent_state_path();
-  const QDateTime written_before = QFileInfo(state).lastModified();
-  const auto written = [&] { return QFileInfo(state).lastModified() != written_before; };
+  // The run records what it did in each enabled record's file; the first record may be
+  // switched off, so any record's new file tells that the run took place.
+  QList<std::pair<QString, QDateTime>> states;
+  for (const Record& record : RecordsStore(Defaults::standard()).list()) {
+    const QString path = profile.for_record(record.id).agent_state_path();
+    states.append({path, QFileInfo(path).lastModified()});
+  }
+  const auto written = [&] {
+    return std::any_of(states.cbegin(), states.cend(), [](const auto& state) {
+      return QFileInfo(state.first).lastModified() != state.second;
+    });
+  };
   // The service's own limit is five minutes (TimeoutStartSec in the unit).
   const RunResult started = co_await runner.run(run_now_line(profile), std::chrono::minutes(6));
   if (started.end == RunEnd::Stopped) co_return false;

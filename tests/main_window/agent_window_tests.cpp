@@ -17,9 +17,11 @@
 
 #include "agent/agent_notices.h"
 #include "exec/command_runner.h"
+#include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "platform/secure_store.h"
+#include "settings/records.h"
 #include "test_env.h"
 #include "ui/action_gate.h"
 #include "ui/history.h"
@@ -102,6 +104,7 @@ class AgentWindowTests : public QObject {
   void history_window_speaks_german();
   void run_now_runs_the_agent_and_shows_its_line();
   void run_now_says_when_the_agent_did_not_run();
+  void run_now_sees_a_run_that_kept_another_record();
   void run_now_waits_for_an_installed_agent();
   void run_now_on_macos_kickstarts_the_agent();
   void notify_switch_is_the_agents_own();
@@ -109,7 +112,8 @@ class AgentWindowTests : public QObject {
   void stale_unit_at_launch_is_said();
 
  private:
-  void install_agent(bool with_unit);
+  // The stub agent records its run in `state_path`: the first record's unless told.
+  void install_agent(bool with_unit, QString state_path = {});
 
   MemorySecureStore store_;
   HostProfile profile_ = HostProfile::current();
@@ -129,20 +133,22 @@ void AgentWindowTests::init() {
                               history_path(profile_), notify_setting_path(profile_)})
     QFile::remove(path);
   for (const QString& unit : profile_.installed_agent_files(test_env::home())) QFile::remove(unit);
+  for (const char* key : {"Records", "Enabled"}) Defaults::standard().remove(key);
   QVERIFY(!ActionGate::shared().busy());
 }
 
 // The agent as the service manager knows it: the timer active and, with the unit, a
 // service whose program records a run as the real agent does.
-void AgentWindowTests::install_agent(bool with_unit) {
+void AgentWindowTests::install_agent(bool with_unit, QString state_path) {
   QVERIFY(test_env::write_file(test_env::home() + "/stub-state", "[Timer]\n"));
   if (!with_unit) return;
+  if (state_path.isEmpty()) state_path = profile_.agent_state_path();
   const QString agent = test_env::home() + "/stub-agent";
   QVERIFY(
       test_env::write_file(profile_.agent_folder(test_env::home()) + "de.velmora.quorbit.service",
                            "[Service]\nType=oneshot\nExecStart=\"" + agent.toUtf8() + "\"\n"));
   QVERIFY(test_env::write_file(agent, "#!/bin/bash\nprintf '%s' '" + kSkippedRecord + "' >'" +
-                                          profile_.agent_state_path().toUtf8() +
+                                          state_path.toUtf8() +
                                           "'\n"
                                           "echo 'not sent: the provider already holds "
                                           "198.51.100.23'\n"));
@@ -246,6 +252,37 @@ void AgentWindowTests::run_now_says_when_the_agent_did_not_run() {
       test_env::read_file(log_).contains("\tstart\t") && !ActionGate::shared().busy(), 20000);
   QCOMPARE(controller.outlets().agent_run_text->text(),
            QString("The agent did not run. Install it again if this keeps happening."));
+}
+
+// With the first record switched off, the run keeps only the others: its record of a
+// second record's run is the news that it ran.
+void AgentWindowTests::run_now_sees_a_run_that_kept_another_record() {
+  RecordsStore store(Defaults::standard());
+  Record first = store.list().first();
+  first.hostname = "off.example.org";
+  first.enabled = false;
+  QVERIFY(store.update(first).record);
+  Record other;
+  other.provider = "DuckDNS";
+  other.hostname = "on.example.org";
+  const std::optional<Record> second = store.add(other).record;
+  QVERIFY(second);
+  install_agent(true, profile_.for_record(second->id).agent_state_path());
+  ViewController controller;
+  controller.viewDidLoad();
+  QCoro::waitFor(controller.check_status());
+  QTRY_VERIFY(controller.outlets().run_now_button->isEnabled());
+  QFile::remove(log_);
+  press(controller.outlets().run_now_button);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      test_env::read_file(log_).contains("\tstart\t") && !ActionGate::shared().busy(), 20000);
+  QVERIFY(QFile::exists(profile_.for_record(second->id).agent_state_path()));
+  QVERIFY(controller.outlets().agent_run_text->text() !=
+          QString("The agent did not run. Install it again if this keeps happening."));
+  QVERIFY(store.remove(second->id));
+  first.hostname.clear();
+  first.enabled = true;
+  QVERIFY(store.update(first).record);
 }
 
 void AgentWindowTests::run_now_waits_for_an_installed_agent() {
