@@ -91,6 +91,18 @@ QCoro::Task<bool> KeychainStore::write(QString key, QString text) {
   co_return job.error() == QKeychain::NoError;
 }
 
+QCoro::Task<bool> KeychainStore::remove(QString key) {
+  if (no_store_can_answer()) co_return false;
+  QKeychain::DeletePasswordJob job(service_);
+  job.setKey(key);
+  co_await run(job);
+  // A locked collection ends the deletion as done, removed or not (libsecret's clear answers
+  // "nothing removed" without an error), so it is asked whether it could have been done.
+  if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound)
+    co_return !co_await default_collection_locked();
+  co_return false;
+}
+
 namespace {
 
 // The helper's answers: a word on the first line, for a read that found the item the text
@@ -99,8 +111,9 @@ constexpr char kFound[] = "found\n";
 constexpr char kNotFound[] = "not-found\n";
 constexpr char kLocked[] = "locked\n";
 constexpr char kWritten[] = "written\n";
+constexpr char kRemoved[] = "removed\n";
 
-// A request: "read" or "write", the service and the key each on a line of their own, and
+// A request: "read", "write" or "remove", the service and the key each on a line of their own, and
 // for a write the text, which may hold line feeds, up to the end.
 QByteArray request(const char* action, const QString& service, const QString& key,
                    const QString& text = {}) {
@@ -146,6 +159,10 @@ QCoro::Task<bool> KeychainHelperStore::write(QString key, QString text) {
   co_return co_await ask(request("write", service_, key, text)) == kWritten;
 }
 
+QCoro::Task<bool> KeychainHelperStore::remove(QString key) {
+  co_return co_await ask(request("remove", service_, key)) == kRemoved;
+}
+
 void KeychainHelperStore::end_waits() {
   for (QProcess* helper : std::as_const(waiting_)) helper->kill();
   // Each helper's end reaches its waiting coroutine through the event loop, which has
@@ -188,6 +205,8 @@ int run_keychain_helper() {
   } else if (action == "write") {
     const QString text = QString::fromUtf8(whole.mid(third + 1));
     answer = QCoro::waitFor(store.write(key, text)) ? kWritten : "refused\n";
+  } else if (action == "remove") {
+    answer = QCoro::waitFor(store.remove(key)) ? kRemoved : "refused\n";
   } else {
     return 2;
   }
@@ -224,6 +243,16 @@ QCoro::Task<bool> MemorySecureStore::write(QString key, QString text) {
   }
   if (!available) co_return false;
   items.insert(key, text);
+  co_return true;
+}
+
+QCoro::Task<bool> MemorySecureStore::remove(QString key) {
+  if (locked) {
+    co_await NextTimeout(&prompt_);
+    if (refused_) co_return false;
+  }
+  if (!available) co_return false;
+  items.remove(key);
   co_return true;
 }
 

@@ -28,6 +28,9 @@ class SecureStore {
   virtual QCoro::Task<Item> read(QString key) = 0;
   // False when the store refused or could not be reached.
   virtual QCoro::Task<bool> write(QString key, QString text) = 0;
+  // Deletes the item; true once the store holds no such item (also when it held none),
+  // false when it refused or could not be reached.
+  virtual QCoro::Task<bool> remove(QString key) = 0;
   // For a quit: ends the reads and writes still waiting for the store (an unlock prompt
   // nobody answers) as if it could not be reached, and returns once each has resumed, so
   // that none is left suspended when the event loop is gone.
@@ -43,6 +46,7 @@ class KeychainStore : public SecureStore {
   explicit KeychainStore(QString service);
   QCoro::Task<Item> read(QString key) override;
   QCoro::Task<bool> write(QString key, QString text) override;
+  QCoro::Task<bool> remove(QString key) override;
 
  private:
   QString service_;
@@ -57,6 +61,7 @@ class KeychainHelperStore : public SecureStore {
   KeychainHelperStore(QString program, QString service);
   QCoro::Task<Item> read(QString key) override;
   QCoro::Task<bool> write(QString key, QString text) override;
+  QCoro::Task<bool> remove(QString key) override;
   void end_waits() override;
 
  private:
@@ -79,6 +84,7 @@ class MemorySecureStore : public SecureStore {
   MemorySecureStore();
   QCoro::Task<Item> read(QString key) override;
   QCoro::Task<bool> write(QString key, QString text) override;
+  QCoro::Task<bool> remove(QString key) override;
   // Ends the wait of the reads and writes held by `locked`; `refused` plays a refused
   // prompt.
   void unlock(bool refused = false);

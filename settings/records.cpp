@@ -82,6 +82,8 @@ QString record_problem(const Record& record) {
 }
 
 QString duplicate_problem(const QList<Record>& records, const Record& record) {
+  // A record without a name keeps nothing yet: new records start so, side by side.
+  if (record.hostname.isEmpty()) return QString();
   for (const Record& other : records) {
     if (other.id == record.id) continue;
     // DNS names compare without regard to case (RFC 4343).
@@ -137,11 +139,13 @@ void RecordsStore::write(const Record& record) {
   set(keys::hostname, record.hostname);
   set(keys::login, record.username);
   set(keys::optional, record.value);
-  set(keys::address_family, family_title(record.family));
   const auto set_if_not_default = [&](const QString& key, const QString& value, bool is_default) {
     if (is_default && !defaults_.contains(key_of(record.id, key))) return;
     set(key, value);
   };
+  // Versions before IPv6 wrote no address family: absent, it reads as IPv4.
+  set_if_not_default(keys::address_family, family_title(record.family),
+                     record.family == AddressFamily::IPv4);
   const bool prefix = record.ipv6_source == Ipv6Source::PrefixAndIdentifier;
   set_if_not_default(kIpv6Source, prefix ? kPrefixWord : QStringLiteral("stable"), !prefix);
   set_if_not_default(kInterfaceIdentifier, record.interface_identifier,

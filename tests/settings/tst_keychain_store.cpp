@@ -60,6 +60,8 @@ class KeychainStoreTest : public QObject {
   void helper_and_window_share_items_data();
   void helper_and_window_share_items();
   void window_process_never_loads_the_secret_store_client();
+  void removal_takes_one_item_alone_data();
+  void removal_takes_one_item_alone();
   // Last: the keyring stays locked afterwards.
   void locked_keyring_is_told_from_a_missing_item();
 };
@@ -161,6 +163,8 @@ void KeychainStoreTest::locked_keyring_is_told_from_a_missing_item() {
   // And through the app's helper.
   KeychainHelperStore helper(QStringLiteral(QUORBIT_APP), kService);
   QCOMPARE(QCoro::waitFor(helper.read(keys::password)).status, SecureStore::Status::Locked);
+  // A locked item is no removed item.
+  QVERIFY(!QCoro::waitFor(fresh.remove(keys::password)));
 }
 
 // The app reaches the store through a copy of itself (quorbit --keychain-helper): what one
@@ -195,6 +199,33 @@ void KeychainStoreTest::helper_and_window_share_items() {
   KeychainHelperStore missing(test_env::home() + "/no/such/program", kService);
   QCOMPARE(QCoro::waitFor(missing.read(keys::password)).status, SecureStore::Status::Unavailable);
   QVERIFY(!QCoro::waitFor(missing.write(keys::password, text)));
+}
+
+// A record's item goes with the record; the item beside it stays. Through the helper too,
+// whose answer is all the window has.
+void KeychainStoreTest::removal_takes_one_item_alone_data() {
+  QTest::addColumn<bool>("through_helper");
+  QTest::newRow("direct") << false;
+  QTest::newRow("through the helper") << true;
+}
+
+void KeychainStoreTest::removal_takes_one_item_alone() {
+  QFETCH(bool, through_helper);
+  KeychainStore direct(kService);
+  KeychainHelperStore helper(QStringLiteral(QUORBIT_APP), kService);
+  SecureStore& store = through_helper ? static_cast<SecureStore&>(helper) : direct;
+  QVERIFY(QCoro::waitFor(direct.write("Password", kFirst)));
+  QVERIFY(QCoro::waitFor(direct.write("Password-2", kSecond)));
+
+  QVERIFY(QCoro::waitFor(store.remove("Password-2")));
+  QCOMPARE(QCoro::waitFor(direct.read("Password-2")).status, SecureStore::Status::NotFound);
+  const SecureStore::Item kept = QCoro::waitFor(direct.read("Password"));
+  QCOMPARE(kept.status, SecureStore::Status::Found);
+  QCOMPARE(kept.text, kFirst);
+  // Gone already is gone.
+  QVERIFY(QCoro::waitFor(store.remove("Password-2")));
+  KeychainHelperStore missing(test_env::home() + "/no/such/program", kService);
+  QVERIFY(!QCoro::waitFor(missing.remove("Password")));
 }
 
 // The real app, started as a person starts it, reads the stored password at launch through

@@ -119,6 +119,15 @@ void RecordsTest::single_record_file_is_the_first_record() {
   QCOMPARE(Defaults::standard().string(QStringLiteral("Hostname")),
            std::optional<QString>(QStringLiteral("other.example")));
   QVERIFY(store.update(first).record);
+
+  // A version before IPv6 wrote no address family; the record is IPv4, and keeps no new key.
+  Defaults::standard().remove(QStringLiteral("AddressFamily"));
+  const Record ipv4_only = store.list().first();
+  QCOMPARE(ipv4_only.family, AddressFamily::IPv4);
+  QVERIFY(store.update(ipv4_only).record);
+  QVERIFY(!Defaults::standard().contains(QStringLiteral("AddressFamily")));
+  Defaults::standard().set_string(QStringLiteral("AddressFamily"), QStringLiteral("IPv4 + IPv6"));
+  QCOMPARE(file_bytes(settings_file_), kSingleRecordFile);
 }
 
 void RecordsTest::other_records_have_their_own_keys_item_and_files() {
@@ -194,6 +203,8 @@ void RecordsTest::duplicates_are_refused_data() {
                                   << "kept.example" << AddressFamily::IPv4 << false;
   QTest::newRow("other name") << "Dyn"
                               << "kept2.example" << AddressFamily::IPv4 << false;
+  QTest::newRow("no name yet") << ""
+                               << "" << AddressFamily::IPv4 << false;
 }
 
 void RecordsTest::duplicates_are_refused() {
@@ -211,6 +222,8 @@ void RecordsTest::duplicates_are_refused() {
   const RecordsStore::Change change = store.add(record);
   QCOMPARE(!change.record, refused);
   QCOMPARE(store.list().size(), refused ? 2 : 3);
+  // Records with no name yet keep nothing, so any number of them may wait side by side.
+  if (hostname.isEmpty()) QVERIFY(store.add(record).record);
   if (refused)
     QCOMPARE(change.refusal, "Another record already keeps " + hostname + " at " + provider +
                                  " for the same addresses; change that record instead.");
