@@ -13,25 +13,20 @@
 
 namespace {
 
-// The first record's keys are the single record's (settings_store.h) and these, which
-// that version never wrote: absent, they read as what it did (enabled, stable address).
-const QString kEnabled = QStringLiteral("Enabled");
-const QString kIpv6Source = QStringLiteral("IPv6Source");
-const QString kInterfaceIdentifier = QStringLiteral("IPv6InterfaceIdentifier");
 // The others: "Records/<id>/<key>", the ids in order in one text, and the next id.
 const QString kOrder = QStringLiteral("Records/Order");
 const QString kNextId = QStringLiteral("Records/NextId");
 const QString kPrefixWord = QStringLiteral("prefix");
-
-QString key_of(const QString& id, const QString& key) {
-  return id.isEmpty() ? key : "Records/" + id + '/' + key;
-}
 
 bool overlap(AddressFamily a, AddressFamily b) {
   return a == b || a == AddressFamily::Both || b == AddressFamily::Both;
 }
 
 }  // namespace
+
+QString record_key(const QString& record_id, const QString& key) {
+  return record_id.isEmpty() ? key : "Records/" + record_id + '/' + key;
+}
 
 QString password_item(const QString& record_id) {
   return record_id.isEmpty() ? keys::password : keys::password + '-' + record_id;
@@ -111,7 +106,7 @@ QStringList RecordsStore::other_ids() const {
 
 Record RecordsStore::read(const QString& id) const {
   const auto text = [&](const QString& key) {
-    return defaults_.string(key_of(id, key)).value_or(QString());
+    return defaults_.string(record_key(id, key)).value_or(QString());
   };
   Record record;
   record.id = id;
@@ -120,11 +115,11 @@ Record RecordsStore::read(const QString& id) const {
   record.username = text(keys::login);
   record.value = text(keys::optional);
   record.family = family_of_title(text(keys::address_family));
-  record.ipv6_source = text(kIpv6Source) == kPrefixWord ? Ipv6Source::PrefixAndIdentifier
-                                                        : Ipv6Source::StableAddress;
-  record.interface_identifier = text(kInterfaceIdentifier);
-  record.enabled =
-      !defaults_.contains(key_of(id, kEnabled)) || defaults_.boolean(key_of(id, kEnabled));
+  record.ipv6_source = text(keys::ipv6_source) == kPrefixWord ? Ipv6Source::PrefixAndIdentifier
+                                                              : Ipv6Source::StableAddress;
+  record.interface_identifier = text(keys::interface_identifier);
+  record.enabled = !defaults_.contains(record_key(id, keys::enabled)) ||
+                   defaults_.boolean(record_key(id, keys::enabled));
   return record;
 }
 
@@ -132,26 +127,26 @@ void RecordsStore::write(const Record& record) {
   const auto set = [&](const QString& key, const QString& value) {
     // Untouched keys stay as they are, so the first record of an earlier version's file
     // gains no key by being read and written back unchanged.
-    if (defaults_.string(key_of(record.id, key)).value_or(QString()) != value)
-      defaults_.set_string(key_of(record.id, key), value);
+    if (defaults_.string(record_key(record.id, key)).value_or(QString()) != value)
+      defaults_.set_string(record_key(record.id, key), value);
   };
   set(keys::company, record.provider);
   set(keys::hostname, record.hostname);
   set(keys::login, record.username);
   set(keys::optional, record.value);
   const auto set_if_not_default = [&](const QString& key, const QString& value, bool is_default) {
-    if (is_default && !defaults_.contains(key_of(record.id, key))) return;
+    if (is_default && !defaults_.contains(record_key(record.id, key))) return;
     set(key, value);
   };
   // Versions before IPv6 wrote no address family: absent, it reads as IPv4.
   set_if_not_default(keys::address_family, family_title(record.family),
                      record.family == AddressFamily::IPv4);
   const bool prefix = record.ipv6_source == Ipv6Source::PrefixAndIdentifier;
-  set_if_not_default(kIpv6Source, prefix ? kPrefixWord : QStringLiteral("stable"), !prefix);
-  set_if_not_default(kInterfaceIdentifier, record.interface_identifier,
+  set_if_not_default(keys::ipv6_source, prefix ? kPrefixWord : QStringLiteral("stable"), !prefix);
+  set_if_not_default(keys::interface_identifier, record.interface_identifier,
                      record.interface_identifier.isEmpty());
-  if (!record.enabled || defaults_.contains(key_of(record.id, kEnabled)))
-    defaults_.set_boolean(key_of(record.id, kEnabled), record.enabled);
+  if (!record.enabled || defaults_.contains(record_key(record.id, keys::enabled)))
+    defaults_.set_boolean(record_key(record.id, keys::enabled), record.enabled);
 }
 
 QList<Record> RecordsStore::list() const {
@@ -190,8 +185,9 @@ bool RecordsStore::remove(const QString& id) {
   QStringList ids = other_ids();
   if (id.isEmpty() || !ids.removeOne(id)) return false;
   defaults_.set_string(kOrder, ids.join(','));
-  for (const QString& key : {keys::company, keys::hostname, keys::login, keys::optional,
-                             keys::address_family, kIpv6Source, kInterfaceIdentifier, kEnabled})
-    defaults_.remove(key_of(id, key));
+  for (const QString& key :
+       {keys::company, keys::hostname, keys::login, keys::optional, keys::address_family,
+        keys::ipv6_source, keys::interface_identifier, keys::enabled})
+    defaults_.remove(record_key(id, key));
   return true;
 }

@@ -37,6 +37,18 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
+// A record's values beside the single record's keys (settings_store.h). Earlier versions
+// never wrote these: absent, they read as what those did (enabled, the stable address).
+namespace keys {
+inline const QString enabled = QStringLiteral("Enabled");
+inline const QString ipv6_source = QStringLiteral("IPv6Source");
+inline const QString interface_identifier = QStringLiteral("IPv6InterfaceIdentifier");
+}  // namespace keys
+
+// The preference key of one of a record's values: the key itself for the first record,
+// "Records/<id>/<key>" for the others.
+QString record_key(const QString& record_id, const QString& key);
+
 // The secret-store item of the record's password: "Password" for the first record (the
 // item earlier versions wrote), "Password-<id>" for the others.
 QString password_item(const QString& record_id);

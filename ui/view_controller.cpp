@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QTimer>
@@ -21,6 +22,8 @@
 #include "ui/alerts.h"
 #include "ui/form_widgets.h"
 #include "ui/localize_widgets.h"
+#include "ui/record_binder.h"
+#include "ui/records_model.h"
 #include "ui/settings_binder.h"
 #include "ui/status_texts.h"
 #include "ui_MainWindow.h"
@@ -76,7 +79,17 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
               form.address_family_note,
               form.real_ipv6_lable,
               form.real_ipv6,
-              form.watcher_text};
+              form.watcher_text,
+              form.records_view,
+              form.add_record_button,
+              form.remove_record_button,
+              form.update_all_button,
+              form.record_note,
+              form.enabled_check,
+              form.ipv6_source_lable,
+              form.ipv6_source_selector,
+              form.interface_identifier_lable,
+              form.interface_identifier_field};
   hold_label_column(form.account_form);
   name_after_label(outlets_.login_field, outlets_.login_lable);
   name_after_label(outlets_.password_field, outlets_.password_lable);
@@ -88,19 +101,35 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   outlets_.company_selector->addItem(placeholder_for(QLocale()));
   for (const Provider& provider : providers())
     outlets_.company_selector->addItem(QString::fromUtf8(provider.identifier));
+  outlets_.ipv6_source_selector->addItem(Quorbit::tr("This machine's stable address"),
+                                         QStringLiteral("stable"));
+  outlets_.ipv6_source_selector->addItem(Quorbit::tr("A device behind this machine (prefix)"),
+                                         QStringLiteral("prefix"));
   show_image(outlets_.company_logo, QStringLiteral("AppLogo"), QSize(60, 60));
+  // The interval is the agent's, one for all records; the rest is the selected record's.
   bind_settings(view_, Defaults::standard());
+  binder_ = new RecordBinder(view_, Defaults::standard(), this);
   // After the binder, which finds no item for a placeholder of another language.
-  const auto show_placeholder = [selector = outlets_.company_selector] {
-    const std::optional<QString> company = Defaults::standard().string(keys::company);
-    if (selector && selector->currentIndex() < 0 && company && is_placeholder(*company))
-      selector->setCurrentIndex(0);
-  };
-  show_placeholder();
+  show_provider_placeholder();
   connect(&Defaults::standard(), &Defaults::changed, outlets_.company_selector,
-          [show_placeholder](const QString& key) {
-            if (key == keys::company) show_placeholder();
+          [this](const QString& key) {
+            if (key == record_key(binder_->record_id(), keys::company)) show_provider_placeholder();
           });
+  connect(binder_, &RecordBinder::refusal_changed, this, &ViewController::show_record_note);
+  // The list shows what was stored at once: name, provider, addresses.
+  connect(binder_, &RecordBinder::stored, this, [this] { refresh_records(); });
+  records_model_ = new RecordsModel(this);
+  outlets_.records_view->setModel(records_model_);
+  outlets_.records_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  outlets_.records_view->header()->setStretchLastSection(true);
+  connect(outlets_.records_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (showing_selection_ || !current.isValid()) return;
+            if (!select_record(records_model_->id_at(current.row()))) show_selection();
+          });
+  connect(outlets_.add_record_button, &QPushButton::clicked, this, [this] { add_record(); });
+  connect(outlets_.remove_record_button, &QPushButton::clicked, this, [this] { remove_record(); });
+  connect(outlets_.update_all_button, &QPushButton::clicked, this, [this] { update_all(); });
   new DeferredClose(view_, this);
 
   // Wrapped texts need other lines when the window's width changes.
@@ -109,12 +138,14 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
           [this] { select_company(outlets_.company_selector); });
   connect(outlets_.address_family_selector, &QComboBox::activated, this,
           [this] { show_ipv6_row(); });
+  connect(outlets_.ipv6_source_selector, &QComboBox::activated, this, [this] { show_ipv6_row(); });
   show_address_families(QString());
   connect(outlets_.create_account, &QPushButton::clicked, this, [this] { create_account(); });
   connect(form.update_button, &QPushButton::clicked, this, [this] { update(); });
   // Return in a field of the form presses Update, as in a dialog with a default button.
-  for (QLineEdit* field : {outlets_.hostname_field, outlets_.login_field, outlets_.password_field,
-                           outlets_.optional_field, outlets_.interval_field})
+  for (QLineEdit* field :
+       {outlets_.hostname_field, outlets_.login_field, outlets_.password_field,
+        outlets_.optional_field, outlets_.interval_field, outlets_.interface_identifier_field})
     connect(field, &QLineEdit::returnPressed, this, [this] { update(); });
   connect(outlets_.daemon_button, &QPushButton::clicked, this, [this] { daemon(); });
   connect(outlets_.run_now_button, &QPushButton::clicked, this, [this] { run_now(); });
@@ -128,12 +159,24 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
     emit password_wait_over();
   });
   connect(outlets_.password_field, &QLineEdit::editingFinished, this, [this] {
-    if (password_changed_) password_writer_->write(outlets_.password_field->text());
+    if (password_changed_)
+      password_writer_->write(outlets_.password_field->text(), binder_->record_id());
   });
   connect(password_writer_, &PasswordWriter::ended, this, &ViewController::password_written);
   connect(&ActionGate::shared(), &ActionGate::busy_changed, this, &ViewController::busy_changed);
   connect(&ActionGate::shared(), &ActionGate::stopped, this, &ViewController::password_wait_over);
   busy_changed(ActionGate::shared().busy());
+}
+
+std::optional<QString> ViewController::record_value(const QString& key) const {
+  return Defaults::standard().string(record_key(binder_->record_id(), key));
+}
+
+void ViewController::show_provider_placeholder() {
+  QComboBox* selector = outlets_.company_selector;
+  const std::optional<QString> company = record_value(keys::company);
+  if (selector && selector->currentIndex() < 0 && company && is_placeholder(*company))
+    selector->setCurrentIndex(0);
 }
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -158,18 +201,23 @@ ViewController::~ViewController() {
 
 void ViewController::busy_changed(bool busy) {
   // Controls that start an action look disabled while one runs; their input is dropped.
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{outlets_.company_selector, outlets_.create_account,
-                                       outlets_.update_button, outlets_.daemon_button})
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           outlets_.company_selector, outlets_.create_account, outlets_.update_button,
+           outlets_.daemon_button, outlets_.add_record_button, outlets_.update_all_button})
     if (control) control->setEnabled(!busy);
   if (outlets_.run_now_button) outlets_.run_now_button->setEnabled(!busy && agent_installed_);
+  // The last record is emptied, never removed.
+  if (outlets_.remove_record_button)
+    outlets_.remove_record_button->setEnabled(!busy && records_model_ &&
+                                              records_model_->rowCount() > 1);
 }
 
 void ViewController::viewDidLoad() {
   view_->resize(view_->size().expandedTo(view_->minimumSizeHint()));
   Defaults& defaults = Defaults::standard();
   seed_settings(defaults, QLocale::system());
-  if (const std::optional<QString> company = defaults.string(keys::company))
+  refresh_records();
+  if (const std::optional<QString> company = record_value(keys::company))
     layout_for_company(*company);
   show_light(outlets_.status_dot, std::nullopt, dns_checking_text());
   show_light(outlets_.daemon_dot, std::nullopt, agent_checking_text());

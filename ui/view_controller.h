@@ -2,10 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The main window: the account form, the status lights and the update and agent buttons.
-// Its code lies in a file per job: view_controller.cpp (building and launching the window),
-// _form (the fields per provider), _password, _status (the lights and the address),
-// _actions (the buttons) and _fit (the window's height).
+// The main window: the list of records, the form of the record selected in it, the status
+// lights and the update and agent buttons. Its code lies in a file per job:
+// view_controller.cpp (building and launching the window), _records (the list and its
+// buttons), _form (the fields per provider), _password, _status (the lights and the
+// address), _actions (the buttons) and _fit (the window's height).
 #pragma once
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <memory>
 
 #include "exec/command_runner.h"
@@ -27,6 +29,8 @@
 
 class Defaults;
 class PasswordWriter;
+class RecordBinder;
+class RecordsModel;
 
 class ViewController : public QObject {
   Q_OBJECT
@@ -70,6 +74,19 @@ class ViewController : public QObject {
     QPointer<QLineEdit> real_ipv6;
     // Under the agent's line: whether the watcher starts runs when the addresses change.
     QPointer<QLabel> watcher_text;
+    // The records, their buttons and why the form's last edit was not stored.
+    QPointer<QTreeView> records_view;
+    QPointer<QPushButton> add_record_button;
+    QPointer<QPushButton> remove_record_button;
+    QPointer<QPushButton> update_all_button;
+    QPointer<QLabel> record_note;
+    // Whether the agent keeps the record; for IPv6, this machine's stable address or a
+    // device's address from this machine's prefix and the identifier typed.
+    QPointer<QCheckBox> enabled_check;
+    QPointer<QLabel> ipv6_source_lable;
+    QPointer<QComboBox> ipv6_source_selector;
+    QPointer<QLabel> interface_identifier_lable;
+    QPointer<QLineEdit> interface_identifier_field;
   };
 
   // Whether the password field holds the account's password: the secret store may still be
@@ -100,8 +117,24 @@ class ViewController : public QObject {
 
   void select_company(QObject* sender = nullptr);
   void create_account(QObject* sender = nullptr);
-  // Each action does nothing while any action of any window runs.
+  // The record the form shows (its id: "" for the first record).
+  QString selected_record() const;
+  // Stores the form's edits and the password typed for the record shown, then shows the
+  // record with this id. False, the record shown staying, when the store refused an edit
+  // (the person is told why) or no record has the id.
+  bool select_record(const QString& id);
+  // A new empty record after the others, selected, with the focus in its first field.
+  void add_record(QObject* sender = nullptr);
+  // Asks first; then removes the selected record, its secret-store item and the agent's
+  // files for it. The last record cannot be removed, and the first not while others exist.
+  QCoro::Task<> remove_record(QObject* sender = nullptr);
+  // Reads the records and their states into the list again.
+  void refresh_records();
+
+  // Each action does nothing while any action of any window runs. Update updates the
+  // selected record; update all every enabled record, with the addresses found once.
   QCoro::Task<> update(QObject* sender = nullptr);
+  QCoro::Task<> update_all(QObject* sender = nullptr);
   QCoro::Task<> daemon(QObject* sender = nullptr);
   // Asks the service manager to run the installed agent now and shows its line when the
   // run has ended. Does nothing while no agent is installed.
@@ -124,7 +157,23 @@ class ViewController : public QObject {
   QCoro::Task<> read_stored_password();
   QCoro::Task<> password_read_ended();
   QCoro::Task<> refresh_status();
-  void password_written(const QString& text, bool stored);
+  void password_written(const QString& record_id, const QString& text, bool stored);
+  // Saves the form and the typed password of the record shown; false when an edit is still
+  // refused, which the person is then told.
+  bool leave_record();
+  // Shows the record with this id in the form, its password read anew, without saving the
+  // record shown before.
+  void show_record(const QString& id);
+  void reset_layout();
+  void show_provider_placeholder();
+  // One of the selected record's values as stored (settings_store.h, records.h keys).
+  std::optional<QString> record_value(const QString& key) const;
+  void show_record_light();
+  void show_record_note(const QString& refusal);
+  void fit_records_view();
+  void show_selection();
+  void show_update_result(const UpdateOutcome& outcome, const FormValues& form,
+                          const QString& company);
   bool password_ready_for_update();
   FormValues form_values() const;
   void show_password_note();
@@ -165,4 +214,8 @@ class ViewController : public QObject {
   bool agent_unit_stale_ = false;
   Ipv6Finder find_ipv6_;
   PasswordWriter* password_writer_;
+  RecordBinder* binder_ = nullptr;
+  RecordsModel* records_model_ = nullptr;
+  // The list's selection is being set from code: no record to leave.
+  bool showing_selection_ = false;
 };

@@ -15,10 +15,13 @@
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "providers/provider.h"
+#include "settings/interface_identifier.h"
+#include "settings/records.h"
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
 #include "ui/alerts.h"
 #include "ui/busy_cursor.h"
+#include "ui/record_binder.h"
 #include "ui/status_texts.h"
 #include "ui/view_controller.h"
 #include "update/history.h"
@@ -29,7 +32,8 @@
 
 void ViewController::show_agent_run() {
   if (outlets_.agent_run_text) {
-    QStringList lines{agent_state_text(read_agent_state(profile_))};
+    // The selected record's last run, beside its light.
+    QStringList lines{agent_state_text(read_agent_state(profile_.for_record(selected_record())))};
     if (agent_unit_stale_)
       lines << Quorbit::tr(
           "The background agent could not be switched to this copy of Quorbit and may still "
@@ -70,9 +74,26 @@ void ViewController::show_update_outcome(const UpdateOutcome& outcome) {
 QCoro::Task<> ViewController::update(QObject*) {
   ActionGate& gate = ActionGate::shared();
   if (gate.busy() || !password_ready_for_update()) co_return;
+  // An edit the store refused (a record that repeats another) is not sent either.
+  if (const QString refusal = binder_->store_refused(); !refusal.isEmpty()) {
+    run_alert(failure_alert(refusal));
+    co_return;
+  }
+  const Record record = binder_->shown();
+  if (record.family != AddressFamily::IPv4 &&
+      record.ipv6_source == Ipv6Source::PrefixAndIdentifier &&
+      !is_interface_identifier(record.interface_identifier)) {
+    run_alert(failure_alert(Quorbit::tr(
+        "The interface identifier is not one: enter the device's part of the address in "
+        "IPv6 notation, for example ::1234 or ::a:b:c:d.")));
+    co_return;
+  }
   const ActionGate::Hold hold(gate, this, *runner_);
   UpdateOutcome outcome;
   const FormValues form = form_values();
+  // The record's own agent script, run record and history line.
+  const HostProfile own = profile_.for_record(record.id);
+  const std::optional<QString> company = record_value(keys::company);
   {
     const BusyCursor cursor;
     // A run of the agent that is under way sends this same request: the update waits for
@@ -90,11 +111,10 @@ QCoro::Task<> ViewController::update(QObject*) {
               .arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
       co_return;
     }
-    outcome = co_await perform_update(*runner_, profile_, form,
-                                      Defaults::standard().string(keys::company), find_ipv6_);
+    outcome = co_await perform_update(*runner_, own, form, company, find_ipv6_);
     if (outcome.requested && !gate.stopping() &&
         // The history follows the IPv4 address where the update keeps one, as the agent's does.
-        !record_window_update_in_history(profile_, QDateTime::currentDateTime(),
+        !record_window_update_in_history(own, QDateTime::currentDateTime(),
                                          outcome.address.isEmpty() ? outcome.ipv6 : outcome.address,
                                          outcome.reply, outcome.judgement.verdict))
       outcome.not_saved << Quorbit::tr("This update could not be added to the history.");
@@ -105,10 +125,23 @@ QCoro::Task<> ViewController::update(QObject*) {
     run_alert(failure_alert(outcome.alert_text));
     co_return;
   }
+  refresh_records();
+  // Another record selected meanwhile shows its own state; this one's is in the list.
+  if (selected_record() == record.id)
+    show_update_result(outcome, form, company.value_or(QString()));
+  QStringList said;
+  if (outcome.alert) said << outcome.alert_text;
+  said << outcome.not_saved;
+  if (!said.isEmpty()) run_alert(failure_alert(said.join(QStringLiteral("\n\n"))));
+}
+
+// The update's outcome on the record light, the address fields and the texts beside the
+// lights.
+void ViewController::show_update_result(const UpdateOutcome& outcome, const FormValues& form,
+                                        const QString& company) {
   // The update fetched the IPv4 address unless it keeps the AAAA record alone: what it found
   // is the public address now, whatever the launch found.
-  const bool fetched = form.family != AddressFamily::IPv6 ||
-                       !offers_ipv6(Defaults::standard().string(keys::company).value_or(QString()));
+  const bool fetched = form.family != AddressFamily::IPv6 || !offers_ipv6(company);
   if (fetched) show_public_address(outcome.address_fetch);
   if (!outcome.not_sent.isEmpty()) {
     // Nothing was compared either: the light says why, not what DNS would show.
@@ -125,10 +158,6 @@ QCoro::Task<> ViewController::update(QObject*) {
   }
   show_update_outcome(outcome);
   show_agent_run();
-  QStringList said;
-  if (outcome.alert) said << outcome.alert_text;
-  said << outcome.not_saved;
-  if (!said.isEmpty()) run_alert(failure_alert(said.join(QStringLiteral("\n\n"))));
 }
 
 QCoro::Task<> ViewController::daemon(QObject*) {

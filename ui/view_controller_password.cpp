@@ -14,14 +14,18 @@
 #include "settings/settings_store.h"
 #include "ui/action_gate.h"
 #include "ui/alerts.h"
+#include "ui/record_binder.h"
 #include "ui/view_controller.h"
+#include "update/record_update.h"
 
 // Started without being awaited: the window may be gone when the store answers.
 QCoro::Task<> ViewController::read_stored_password() {
   const QPointer<ViewController> alive(this);
-  const PasswordRead read = co_await read_password(Defaults::standard(), secure_store());
-  // A read ended by the quit answers nothing worth showing.
-  if (!alive || quitting_) co_return;
+  const QString id = binder_->record_id();
+  const PasswordRead read = co_await read_record_password(Defaults::standard(), secure_store(), id);
+  // A read ended by the quit answers nothing worth showing; another record shown meanwhile
+  // has a read of its own.
+  if (!alive || quitting_ || binder_->record_id() != id) co_return;
   outlets_.password_field->setPlaceholderText(QString());
   // Typing while the store was still answering wins over what it answered.
   if (password_state_ != PasswordState::Reading) co_return;
@@ -76,7 +80,7 @@ bool ViewController::password_ready_for_update() {
   return false;
 }
 
-void ViewController::password_written(const QString& text, bool stored) {
+void ViewController::password_written(const QString& record_id, const QString& text, bool stored) {
   if (!stored) {
     // A password that silently vanishes at the next start is lost data: say so, once, and
     // never as the app quits, when no one is left to answer.
@@ -88,13 +92,14 @@ void ViewController::password_written(const QString& text, bool stored) {
     return;
   }
   // Typed again while the store was writing: that newer text still needs storing.
-  if (outlets_.password_field->text() == text) password_changed_ = false;
+  if (record_id == binder_->record_id() && outlets_.password_field->text() == text)
+    password_changed_ = false;
 }
 
 void ViewController::save_password() {
   quitting_ = true;
   if (!password_changed_) return;
   // After any write still under way, which would otherwise land after this one.
-  password_writer_->write(outlets_.password_field->text());
+  password_writer_->write(outlets_.password_field->text(), binder_->record_id());
   QCoro::waitFor(password_writer_->settled());
 }

@@ -67,6 +67,9 @@ QString ViewController::dns_description(Light light, const QString& public_addre
 }
 
 QCoro::Task<> ViewController::refresh_status() {
+  // The record light is for the record shown when the check began; another one selected
+  // meanwhile keeps its own light.
+  const QString record = selected_record();
   const AddressFetch fetch = co_await fetch_public_address(*runner_);
   if (ActionGate::shared().stopping()) co_return;
   const QString public_address = fetch.address;
@@ -77,8 +80,7 @@ QCoro::Task<> ViewController::refresh_status() {
   // has ended (or the user typed), never before.
   std::optional<Light> dns;
   std::optional<FormValues> cloudflare;
-  const Provider* provider =
-      find_provider(Defaults::standard().string(keys::company).value_or(QString()));
+  const Provider* provider = find_provider(record_value(keys::company).value_or(QString()));
   if (provider && provider->api == Api::Cloudflare) {
     co_await password_read_ended();
     if (ActionGate::shared().stopping()) co_return;
@@ -106,11 +108,13 @@ QCoro::Task<> ViewController::refresh_status() {
     const RecordCheck a{form.family == AddressFamily::Both, held.a, public_address};
     const RecordCheck aaaa{true, held.aaaa, ipv6.value_or(QString())};
     const Light light = a.holds && aaaa.holds ? Light::Green : Light::Red;
-    show_light(outlets_.status_dot, light, dns_records_text(a, aaaa));
+    if (selected_record() == record)
+      show_light(outlets_.status_dot, light, dns_records_text(a, aaaa));
   } else {
     if (!dns) dns = co_await dns_light(*runner_, public_address, form.hostname);
     if (ActionGate::shared().stopping()) co_return;
-    show_light(outlets_.status_dot, dns, dns_description(*dns, public_address, form.hostname));
+    if (selected_record() == record)
+      show_light(outlets_.status_dot, dns, dns_description(*dns, public_address, form.hostname));
   }
   const Light agent = co_await agent_light(*runner_, profile_);
   if (ActionGate::shared().stopping()) co_return;

@@ -26,9 +26,11 @@ UpdateOutcome refused(const QString& text) {
   return outcome;
 }
 
+}  // namespace
+
 // The first record's password through read_password, which also moves a copy an early
 // version left in the preferences; the others from their own items.
-QCoro::Task<PasswordRead> password_of(Defaults& defaults, SecureStore& store, QString id) {
+QCoro::Task<PasswordRead> read_record_password(Defaults& defaults, SecureStore& store, QString id) {
   if (id.isEmpty()) co_return co_await read_password(defaults, store);
   const SecureStore::Item item = co_await store.read(password_item(id));
   co_return PasswordRead{
@@ -36,8 +38,6 @@ QCoro::Task<PasswordRead> password_of(Defaults& defaults, SecureStore& store, QS
       item.status == SecureStore::Status::Found || item.status == SecureStore::Status::NotFound,
       item.status == SecureStore::Status::Locked};
 }
-
-}  // namespace
 
 FormValues form_of(const Record& record, const QString& password) {
   FormValues form;
@@ -58,7 +58,7 @@ QCoro::Task<UpdateOutcome> update_with(CommandRunner& runner, const HostProfile&
                                        Ipv6Finder find_ipv6, FormValues found) {
   if (const QString problem = record_problem(record); !problem.isEmpty())
     co_return refused(problem);
-  const PasswordRead password = co_await password_of(defaults, store, record.id);
+  const PasswordRead password = co_await read_record_password(defaults, store, record.id);
   if (!password.known)
     co_return refused(
         password.locked

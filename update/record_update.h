@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "settings/records.h"
+#include "settings/settings_store.h"
 #include "update/update_action.h"
 
 class CommandRunner;
@@ -22,6 +23,10 @@ struct RecordOutcome {
   Record record;
   UpdateOutcome outcome;
 };
+
+// The record's password from its own secret-store item; for the first record through
+// read_password, which also moves a copy an early version left in the preferences.
+QCoro::Task<PasswordRead> read_record_password(Defaults& defaults, SecureStore& store, QString id);
 
 // The update action's values for the record, with its password.
 FormValues form_of(const Record& record, const QString& password);

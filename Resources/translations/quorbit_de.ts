@@ -145,6 +145,38 @@
         <source>Stable IPv6 address</source>
         <translation>Stabile IPv6-Adresse</translation>
     </message>
+    <message>
+        <source>Records</source>
+        <translation>Einträge</translation>
+    </message>
+    <message>
+        <source>Add record</source>
+        <translation>Eintrag hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove record</source>
+        <translation>Eintrag entfernen</translation>
+    </message>
+    <message>
+        <source>Update all</source>
+        <translation>Alle aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update every record that is switched on, the address found once</source>
+        <translation>Jeden eingeschalteten Eintrag aktualisieren, die Adresse einmal ermittelt</translation>
+    </message>
+    <message>
+        <source>Keep this record up to date</source>
+        <translation>Diesen Eintrag aktuell halten</translation>
+    </message>
+    <message>
+        <source>IPv6 address</source>
+        <translation>IPv6-Adresse</translation>
+    </message>
+    <message>
+        <source>Interface identifier</source>
+        <translation>Schnittstellenkennung</translation>
+    </message>
 </context>
 <context>
     <name>Quorbit</name>
@@ -974,6 +1006,118 @@
     <message>
         <source>Watching for address changes, but not for %1 (the watcher&apos;s journal says why).</source>
         <translation>Achtet auf Adressänderungen, aber nicht auf %1 (das Journal des Wächters sagt, warum).</translation>
+    </message>
+    <message>
+        <source>This machine&apos;s stable address</source>
+        <translation>Die stabile Adresse dieses Rechners</translation>
+    </message>
+    <message>
+        <source>A device behind this machine (prefix)</source>
+        <translation>Ein Gerät hinter diesem Rechner (Präfix)</translation>
+    </message>
+    <message>
+        <source>current</source>
+        <translation>aktuell</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>no address</source>
+        <translation>keine Adresse</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
+    </message>
+    <message>
+        <source>not updated yet</source>
+        <translation>noch nicht aktualisiert</translation>
+    </message>
+    <message>
+        <source>switched off</source>
+        <translation>ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>update line unusable</source>
+        <translation>Aktualisierungszeile unbrauchbar</translation>
+    </message>
+    <message>
+        <source>New record</source>
+        <translation>Neuer Eintrag</translation>
+    </message>
+    <message>
+        <source>%1, device %2</source>
+        <translation>%1, Gerät %2</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Provider</source>
+        <translation>Anbieter</translation>
+    </message>
+    <message>
+        <source>Addresses</source>
+        <translation>Adressen</translation>
+    </message>
+    <message>
+        <source>DNS record</source>
+        <translation>DNS-Eintrag</translation>
+    </message>
+    <message>
+        <source>Address held</source>
+        <translation>Gehaltene Adresse</translation>
+    </message>
+    <message>
+        <source>Last change</source>
+        <translation>Letzte Änderung</translation>
+    </message>
+    <message>
+        <source>The first record cannot be removed while there are others. Switch it off or empty its fields instead, or remove the other records first.</source>
+        <translation>Der erste Eintrag kann nicht entfernt werden, solange es andere gibt. Schalten Sie ihn stattdessen aus oder leeren Sie seine Felder, oder entfernen Sie zuerst die anderen Einträge.</translation>
+    </message>
+    <message>
+        <source>Remove the record %1?</source>
+        <translation>Den Eintrag %1 entfernen?</translation>
+    </message>
+    <message>
+        <source>Its settings, its password in the secret store and the background agent&apos;s files for it are removed.</source>
+        <translation>Seine Einstellungen, sein Passwort im Schlüsselbund und die Dateien des Hintergrunddienstes dafür werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s lock file %1 could not be opened, so the record was not removed: the agent may be updating at this moment.</source>
+        <translation>Die Sperrdatei %1 des Hintergrunddienstes konnte nicht geöffnet werden, daher wurde der Eintrag nicht entfernt: Der Dienst aktualisiert möglicherweise gerade.</translation>
+    </message>
+    <message>
+        <source>Its password could not be removed from the secret store.</source>
+        <translation>Sein Passwort konnte nicht aus dem Schlüsselbund entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The background agent&apos;s files for it could not all be removed.</source>
+        <translation>Die Dateien des Hintergrunddienstes dafür konnten nicht alle entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The record %1 was removed, but not all of it.</source>
+        <translation>Der Eintrag %1 wurde entfernt, aber nicht vollständig.</translation>
+    </message>
+    <message>
+        <source>No record is switched on, so nothing was sent.</source>
+        <translation>Kein Eintrag ist eingeschaltet, daher wurde nichts gesendet.</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -140,6 +141,14 @@ QList<Seen> window_texts(QWidget* window) {
       for (int item = 0; item < selector->count(); ++item)
         add(seen, name + " item", selector->itemText(item));
     if (auto* menu = qobject_cast<QMenu*>(widget)) add(seen, name + " title", menu->title());
+    if (auto* list = qobject_cast<QTreeView*>(widget); list && list->model()) {
+      const QAbstractItemModel* model = list->model();
+      for (int column = 0; column < model->columnCount(); ++column) {
+        add(seen, name + " heading", model->headerData(column, Qt::Horizontal).toString());
+        for (int row = 0; row < model->rowCount(); ++row)
+          add(seen, name + " cell", model->index(row, column).data().toString());
+      }
+    }
     for (QAction* action : widget->actions()) {
       add(seen, action->objectName() + " action", action->text());
       add(seen, action->objectName() + " action tool tip", action->toolTip());
