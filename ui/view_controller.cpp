@@ -120,12 +120,17 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   connect(binder_, &RecordBinder::stored, this, [this] { refresh_records(); });
   records_model_ = new RecordsModel(this);
   outlets_.records_view->setModel(records_model_);
-  outlets_.records_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  outlets_.records_view->header()->setStretchLastSection(true);
+  // The name takes what the other columns leave, and is cut short rather than they.
+  QHeaderView* header = outlets_.records_view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(RecordsModel::Name, QHeaderView::Stretch);
   connect(outlets_.records_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (showing_selection_ || !current.isValid()) return;
-            if (!select_record(records_model_->id_at(current.row()))) show_selection();
+            // Back to the record still shown once the view has ended its own move.
+            if (!select_record(records_model_->id_at(current.row())))
+              QTimer::singleShot(0, this, [this] { show_selection(); });
           });
   connect(outlets_.add_record_button, &QPushButton::clicked, this, [this] { add_record(); });
   connect(outlets_.remove_record_button, &QPushButton::clicked, this, [this] { remove_record(); });
@@ -217,6 +222,7 @@ void ViewController::viewDidLoad() {
   Defaults& defaults = Defaults::standard();
   seed_settings(defaults, QLocale::system());
   refresh_records();
+  widen_for_records();
   if (const std::optional<QString> company = record_value(keys::company))
     layout_for_company(*company);
   show_light(outlets_.status_dot, std::nullopt, dns_checking_text());

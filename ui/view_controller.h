@@ -171,6 +171,7 @@ class ViewController : public QObject {
   void show_record_light();
   void show_record_note(const QString& refusal);
   void fit_records_view();
+  void widen_for_records();
   void show_selection();
   void show_update_result(const UpdateOutcome& outcome, const FormValues& form,
                           const QString& company);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLocale>
+#include <QScrollBar>
 
 #include "agent/record_files.h"
 #include "agent/record_status.h"
@@ -32,6 +33,8 @@ namespace {
 // The list shows this many rows at least and at most; more scroll.
 constexpr int kFewestRows = 3;
 constexpr int kMostRows = 6;
+constexpr int kWidestOpening = 760;
+constexpr int kCellMargins = 12;
 
 }  // namespace
 
@@ -65,12 +68,32 @@ void ViewController::fit_records_view() {
   if (!view) return;
   const int rows = std::clamp(records_model_->rowCount(), kFewestRows, kMostRows);
   const int row_height = records_model_->rowCount() > 0 ? view->sizeHintForRow(0) : 0;
+  // Room for the horizontal scroll bar too, which comes and goes with the window's width.
   const int height = view->header()->sizeHint().height() +
                      rows * std::max(row_height, view->fontMetrics().height() + 4) +
-                     2 * view->frameWidth();
+                     view->horizontalScrollBar()->sizeHint().height() + 2 * view->frameWidth();
   if (view->height() == height && view->minimumHeight() == height) return;
   view->setFixedHeight(height);
   grow_to_fit();
+}
+
+// The window opens wide enough for the list's columns, up to a width that still leaves the
+// form readable on a small screen; past that the names are cut short or the list scrolls.
+void ViewController::widen_for_records() {
+  QTreeView* view = outlets_.records_view;
+  if (!view) return;
+  int columns = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < records_model_->columnCount(); ++column) {
+    // A cell's text, its margins, and the light's square in the state column.
+    int widest = view->header()->sectionSizeHint(column);
+    for (int row = 0; row < records_model_->rowCount(); ++row)
+      widest = std::max(widest, view->fontMetrics().horizontalAdvance(
+                                    records_model_->index(row, column).data().toString()) +
+                                    kCellMargins + (column == RecordsModel::State ? 20 : 0));
+    columns += widest;
+  }
+  const int wanted = std::min(view_->width() - view->width() + columns, kWidestOpening);
+  if (wanted > view_->width()) view_->resize(wanted, view_->height());
 }
 
 bool ViewController::leave_record() {

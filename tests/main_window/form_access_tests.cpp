@@ -238,11 +238,11 @@ void FormAccessTests::tab_order_follows_the_window() {
   } while (widget != ui.company_selector.data());
   // The list and its buttons come first; Remove record only once there is a record to
   // spare.
-  QCOMPARE(order, QStringList({"company_selector", "create_account", "enabled_check",
-                               "hostname_field", "login_field", "password_field", "optional_field",
-                               "interval_field", "address_family_selector", "real_ip",
-                               "update_button", "daemon_button", "notify_check", "records_view",
-                               "add_record_button", "update_all_button"}));
+  QCOMPARE(order,
+           QStringList({"company_selector", "create_account", "enabled_check", "hostname_field",
+                        "login_field", "password_field", "optional_field", "interval_field",
+                        "address_family_selector", "real_ip", "update_button", "daemon_button",
+                        "notify_check", "records_view", "add_record_button", "update_all_button"}));
   // Run now joins the chain once an agent is installed; until then it takes no focus.
   QVERIFY(!ui.run_now_button->isEnabled());
   ui.run_now_button->setEnabled(true);
