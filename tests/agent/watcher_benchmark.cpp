@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the watcher costs while nothing happens: this build's watcher started as its unit
-// starts it, its resident memory (VmRSS and VmHWM) once it listens, and the CPU time it
+// starts it, its resident memory (VmRSS and VmHWM, and of it the private and proportional
+// parts) once it listens, and the CPU time it
 // spends over an idle stretch, read from /proc. Figures for the README, not a test.
 //
 //   watcher_benchmark [SECONDS]   (default 60)
@@ -20,8 +21,9 @@ namespace {
 
 const QString kWatcher = QStringLiteral(QUORBIT_BUILD_DIR "/bin/quorbit-watcher");
 
-long status_kib(qint64 pid, const char* field) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+// A "Name:  N kB" field of /proc/PID/<file>.
+long status_kib(qint64 pid, const char* field, const char* file = "status") {
+  QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith(field))
@@ -67,6 +69,13 @@ int main(int argc, char* argv[]) {
               clock.elapsed(), cpu_after - cpu_before, cpu_before);
   std::printf("resident after the idle stretch: %ld KiB (peak %ld KiB)\n",
               status_kib(pid, "VmRSS:"), status_kib(pid, "VmHWM:"));
+  // Most resident pages are the libraries' (Qt, ICU, the C++ library), shared with every
+  // other program that maps them: what the watcher alone adds is its private pages, and
+  // its fair share of the shared ones is the proportional figure.
+  std::printf("of which its own: %ld KiB private, %ld KiB proportional (PSS)\n",
+              status_kib(pid, "Private_Clean:", "smaps_rollup") +
+                  status_kib(pid, "Private_Dirty:", "smaps_rollup"),
+              status_kib(pid, "Pss:", "smaps_rollup"));
   watcher.terminate();
   watcher.waitForFinished(5000);
   return 0;
