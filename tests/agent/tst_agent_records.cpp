@@ -70,7 +70,6 @@ class AgentRecordsTest : public QObject {
   void keep(const QList<std::pair<Record, QByteArray>>& records);
   QString run(qint64 now);
   QStringList hosts_asked() const;
-  int address_requests() const;
 
   QTemporaryDir work_;
   std::unique_ptr<LocalProvider> provider_;
@@ -142,13 +141,6 @@ QStringList AgentRecordsTest::hosts_asked() const {
   return hosts;
 }
 
-int AgentRecordsTest::address_requests() const {
-  int count = 0;
-  for (const LocalProvider::Request& request : provider_->requests)
-    count += provider_->for_address(request);
-  return count;
-}
-
 Record record_of(const char* provider, const char* hostname, bool enabled = true) {
   Record record;
   record.provider = QString::fromLatin1(provider);
@@ -199,7 +191,7 @@ void AgentRecordsTest::address_is_found_once_for_every_record() {
         {record_of("NoIp", "second.example", false), kNoIpScript},
         {record_of("DuckDNS", "third.example", false), kDuckDnsScript}});
   run(kStart);
-  const int alone = address_requests();
+  const int alone = provider_->address_requests();
   QVERIFY(alone > 0);
   RecordsStore store(Defaults::standard());
   for (Record record : store.list()) {
@@ -208,7 +200,7 @@ void AgentRecordsTest::address_is_found_once_for_every_record() {
   }
   run(kStart + 60);
   QCOMPARE(hosts_asked(), QStringList({"dynupdate.no-ip.com", "www.duckdns.org"}));
-  QCOMPARE(address_requests(), alone);
+  QCOMPARE(provider_->address_requests(), alone);
 }
 
 void AgentRecordsTest::wait_holds_back_its_provider_alone() {

@@ -27,19 +27,6 @@ namespace {
 using Pairs = QList<QPair<QByteArray, QByteArray>>;
 using Verdict = ReplyJudgement::Verdict;
 
-// The query of a request target as the provider reads it: pairs, percent-decoded.
-Pairs query_of(const QByteArray& target) {
-  Pairs pairs;
-  const qsizetype question = target.indexOf('?');
-  if (question < 0) return pairs;
-  for (const QByteArray& part : target.mid(question + 1).split('&')) {
-    const qsizetype equals = part.indexOf('=');
-    pairs.append({QByteArray::fromPercentEncoding(part.left(equals)),
-                  QByteArray::fromPercentEncoding(part.mid(equals + 1))});
-  }
-  return pairs;
-}
-
 QByteArray basic_credentials(const QByteArray& authorization) {
   if (!authorization.startsWith("Basic ")) return authorization;
   return QByteArray::fromBase64(authorization.mid(6));
@@ -79,7 +66,6 @@ class RecordUpdatesTest : public QObject {
   // The records in the preferences, the first in its own keys; their ids in order.
   QList<Record> keep(QList<Record> records);
   QStringList requests() const;
-  int address_requests() const;
 
   QTemporaryDir work_;
   std::unique_ptr<LocalProvider> provider_;
@@ -134,13 +120,6 @@ QStringList RecordUpdatesTest::requests() const {
   return seen;
 }
 
-int RecordUpdatesTest::address_requests() const {
-  int count = 0;
-  for (const LocalProvider::Request& request : provider_->requests)
-    count += provider_->for_address(request);
-  return count;
-}
-
 void RecordUpdatesTest::update_all_finds_the_address_once() {
   const QList<Record> records = keep({record_of("Dyn", "home.example", "dyn.user"),
                                       record_of("NoIp", "second.example", "me@example.org"),
@@ -154,13 +133,13 @@ void RecordUpdatesTest::update_all_finds_the_address_once() {
   const UpdateOutcome alone = QCoro::waitFor(
       update_record(runner, profile_, Defaults::standard(), secrets_, records.first()));
   QCOMPARE(alone.light, Light::Green);
-  const int one_fetch = address_requests();
+  const int one_fetch = provider_->address_requests();
   QVERIFY(one_fetch > 0);
 
   provider_->requests.clear();
   const QList<RecordOutcome> outcomes = QCoro::waitFor(update_enabled_records(
       runner, profile_, Defaults::standard(), secrets_, RecordsStore(Defaults::standard()).list()));
-  QCOMPARE(address_requests(), one_fetch);
+  QCOMPARE(provider_->address_requests(), one_fetch);
   QCOMPARE(requests(),
            QStringList({"dynupdate.no-ip.com /nic/update?hostname=second.example "
                         "me@example.org:noip-pw",
@@ -285,11 +264,10 @@ void RecordUpdatesTest::hostile_values_in_every_field() {
     if (!provider_->for_address(request)) sent << request;
   QCOMPARE(sent.size(), 1);
   if (provider == "Dyn") {
-    QCOMPARE(query_of(sent.first().target), Pairs({{"hostname", H}}));
+    QCOMPARE(sent.first().query(), Pairs({{"hostname", H}}));
     QCOMPARE(basic_credentials(sent.first().authorization), V + ':' + V);
   } else {
-    QCOMPARE(query_of(sent.first().target),
-             Pairs({{"username", V + '@' + H}, {"password", V}, {"id", V}}));
+    QCOMPARE(sent.first().query(), Pairs({{"username", V + '@' + H}, {"password", V}, {"id", V}}));
   }
   QVERIFY(QFile::exists(profile_.for_record("2").agent_script_path()));
   // The first record's files are not touched.

@@ -37,19 +37,6 @@ struct Values {
   QString optional = "12345";
 };
 
-// The query of a request target as the provider reads it: pairs, percent-decoded.
-Pairs query_of(const QByteArray& target) {
-  Pairs pairs;
-  const qsizetype question = target.indexOf('?');
-  if (question < 0) return pairs;
-  for (const QByteArray& part : target.mid(question + 1).split('&')) {
-    const qsizetype equals = part.indexOf('=');
-    pairs.append({QByteArray::fromPercentEncoding(part.left(equals)),
-                  QByteArray::fromPercentEncoding(part.mid(equals + 1))});
-  }
-  return pairs;
-}
-
 QByteArray path_of(const QByteArray& target) { return target.left(target.indexOf('?')); }
 
 // "user:password" from basic credentials, or "" without them.
@@ -542,7 +529,7 @@ void RequestsTest::hostile_values_reach_the_provider_as_typed() {
   QCOMPARE(request.method, QByteArray("GET"));
   QCOMPARE(request.host, host);
   QCOMPARE(path_of(request.target), path);
-  QCOMPARE(query_of(request.target), query);
+  QCOMPARE(request.query(), query);
   QCOMPARE(basic_credentials(request.authorization), credentials);
   QCOMPARE(result.output, QString("good 203.0.113.7"));
   QCOMPARE(result.exit_code, 0);

@@ -13,6 +13,24 @@ QByteArray LocalProvider::Request::header(const QByteArray& lower_case_name) con
   return {};
 }
 
+QList<QPair<QByteArray, QByteArray>> LocalProvider::Request::query() const {
+  QList<QPair<QByteArray, QByteArray>> pairs;
+  const qsizetype question = target.indexOf('?');
+  if (question < 0) return pairs;
+  for (const QByteArray& part : target.mid(question + 1).split('&')) {
+    const qsizetype equals = part.indexOf('=');
+    pairs.append({QByteArray::fromPercentEncoding(part.left(equals)),
+                  QByteArray::fromPercentEncoding(part.mid(equals + 1))});
+  }
+  return pairs;
+}
+
+int LocalProvider::address_requests() const {
+  int count = 0;
+  for (const Request& request : requests) count += for_address(request);
+  return count;
+}
+
 bool LocalProvider::for_address(const Request& request) const {
   return address_hosts_.contains(request.host.toLower());
 }

@@ -29,6 +29,8 @@ class LocalProvider {
     QString peer;  // the client's address: "127.0.0.1" or "::1"
 
     QByteArray header(const QByteArray& lower_case_name) const;
+    // The query as the provider reads it: name and value pairs, percent-decoded, in order.
+    QList<QPair<QByteArray, QByteArray>> query() const;
   };
 
   struct Response {
@@ -67,6 +69,8 @@ class LocalProvider {
   std::function<std::optional<Response>(const Request&)> address_responder;
   // Whether a request went to one of the address services.
   bool for_address(const Request& request) const;
+  // How many of the requests so far went to the address services.
+  int address_requests() const;
   QList<Request> requests;
   // Connections that reached the TLS handshake, whatever became of them.
   int handshakes = 0;
