@@ -130,6 +130,8 @@ struct RouterReport {
   // The verdict on the address the answers agree on (Usable, Shared, Private, Reserved);
   // nullopt when none named one or they named two.
   std::optional<AnswerVerdict> external() const;
+  // That address, whatever its verdict; empty when external() is nullopt.
+  QString external_address() const;
 };
 
 struct AddressFetch {

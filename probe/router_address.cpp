@@ -55,6 +55,11 @@ std::optional<AnswerVerdict> RouterReport::external() const {
   return agreed->second;
 }
 
+QString RouterReport::external_address() const {
+  const auto agreed = named(answers);
+  return agreed ? agreed->first : QString();
+}
+
 QString RouterReport::address() const {
   const auto agreed = named(answers);
   return agreed && agreed->second == AnswerVerdict::Usable ? agreed->first : QString();

@@ -89,6 +89,24 @@ QString shared_line_text() {
       "not arrive.");
 }
 
+QString router_shared_text(const QString& external) {
+  return Quorbit::tr(
+             "The router names %1 as its external address, from the range internet providers "
+             "share among their customers (100.64.0.0/10): the router itself is behind "
+             "carrier-grade NAT, so this line shares its IPv4 address with other customers. The "
+             "hostname can point here, but connections from outside will not arrive.")
+      .arg(external);
+}
+
+QString router_private_text(const QString& external) {
+  return Quorbit::tr(
+             "The router names a private address, %1, as its external address: another router "
+             "likely stands between it and the internet, and connections from outside arrive "
+             "only if that one passes them on too. (Some providers hand out a private address "
+             "and map a public one to it one to one; then they arrive.)")
+      .arg(external);
+}
+
 QString address_note_text(const AddressFetch& fetch, bool shared_line) {
   QStringList sentences;
   if (fetch.confirmations == 1)
@@ -99,7 +117,13 @@ QString address_note_text(const AddressFetch& fetch, bool shared_line) {
     sentences << Quorbit::tr(
         "The address sources disagree, so no public address is trusted and nothing is "
         "compared or sent.");
-  if (shared_line) sentences << shared_line_text();
+  const std::optional<AnswerVerdict> router = fetch.router.external();
+  if (shared_line && router == AnswerVerdict::Shared)
+    sentences << router_shared_text(fetch.router.external_address());
+  else if (shared_line)
+    sentences << shared_line_text();
+  if (router == AnswerVerdict::Private)
+    sentences << router_private_text(fetch.router.external_address());
   return sentences.join(' ');
 }
 

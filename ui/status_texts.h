@@ -37,11 +37,17 @@ QString agent_light_text(Light light);
 QString watcher_text(const WatcherStatus& status);
 
 // Under the public address: that only one source confirmed it, that the sources disagree,
-// and that the line shares its address with other customers; "" when there is nothing to
-// say.
+// that the line shares its address with other customers (the router's own address showing
+// it, when it does) and that another router likely stands in front of this one; "" when
+// there is nothing to say.
 QString address_note_text(const AddressFetch& fetch, bool shared_line);
 // A line behind carrier-grade NAT, in plain words.
 QString shared_line_text();
+// What the router's own external address says: it lies in the shared range (the router
+// is behind carrier-grade NAT), or it is a private address (another router likely stands
+// in front of it).
+QString router_shared_text(const QString& external);
+QString router_private_text(const QString& external);
 
 // Puts a light's words where people look for them: the tooltip and, for screen
 // readers, the accessible description.

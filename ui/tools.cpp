@@ -16,6 +16,7 @@
 #include "platform/defaults.h"
 #include "platform/host_profile.h"
 #include "platform/localized.h"
+#include "probe/router_address.h"
 #include "ui/action_gate.h"
 #include "ui/alerts.h"
 #include "ui/busy_cursor.h"
@@ -73,6 +74,13 @@ QString source_event_text(const QString& line, const QList<AddressSource>& sourc
             .arg(source, QString::number(address_limits::kSourceMilliseconds / 1000));
     }
   }
+  if (fields.value(0) == QLatin1String("trusted") && fields.size() == 4 &&
+      fields[3] == QLatin1String("router")) {
+    if (fields[2] == QLatin1String("2"))
+      return '\n' + Quorbit::tr("Trusted address: %1, confirmed by the router and one source.")
+                        .arg(fields[1]);
+    return '\n' + Quorbit::tr("Trusted address: %1, named by the router only.").arg(fields[1]);
+  }
   if (fields.value(0) == QLatin1String("trusted") && fields.size() == 3) {
     if (fields[2] == QLatin1String("2"))
       return '\n' + Quorbit::tr("Trusted address: %1, confirmed by two sources.").arg(fields[1]);
@@ -82,6 +90,46 @@ QString source_event_text(const QString& line, const QList<AddressSource>& sourc
     return '\n' + Quorbit::tr("No address is trusted: the sources disagree.");
   if (line == QLatin1String("untrusted\tnone"))
     return '\n' + Quorbit::tr("No address is trusted: no source gave a usable answer.");
+  return {};
+}
+
+// One of the router's answers in words, like a source's.
+QString router_answer_text(const RouterAnswer& answer, const QString& gateway) {
+  const bool natpmp = answer.protocol == RouterAnswer::Protocol::NatPmp;
+  const QString source = natpmp ? Quorbit::tr("The router %1 by NAT-PMP").arg(gateway)
+                                : Quorbit::tr("The router %1 by UPnP").arg(gateway);
+  const QString time = QString::number(answer.milliseconds);
+  switch (answer.verdict) {
+    case AnswerVerdict::Usable:
+      return Quorbit::tr("%1: %2 (%3 ms)").arg(source, answer.text, time);
+    case AnswerVerdict::Shared:
+      return Quorbit::tr("%1: %2 is a shared address (carrier-grade NAT), passed over (%3 ms)")
+          .arg(source, answer.text, time);
+    case AnswerVerdict::Private:
+      return Quorbit::tr("%1: %2 is a private address, passed over (%3 ms)")
+          .arg(source, answer.text, time);
+    case AnswerVerdict::Reserved:
+      return Quorbit::tr("%1: %2 is not a public address, passed over (%3 ms)")
+          .arg(source, answer.text, time);
+    case AnswerVerdict::NotAnAddress:
+      return Quorbit::tr(
+                 "%1: the answer \u201c%2\u201d is not one IPv4 address, passed over "
+                 "(%3 ms)")
+          .arg(source, answer.text, time);
+    case AnswerVerdict::NoAnswer:
+      if (answer.refused)
+        return Quorbit::tr("%1: the router does not take such questions (%2 ms)").arg(source, time);
+      if (answer.code != 0 && natpmp)
+        return Quorbit::tr("%1: no address, result code %2 (%3 ms)")
+            .arg(source, QString::number(answer.code), time);
+      if (answer.code != 0)
+        return Quorbit::tr("%1: no address, error %2 (%3 ms)")
+            .arg(source, QString::number(answer.code), time);
+      return Quorbit::tr("%1: no address (%2 ms)").arg(source, time);
+    case AnswerVerdict::TimedOut:
+      return Quorbit::tr("%1: no answer within %2 s, passed over")
+          .arg(source, QString::number(router_limits::kWhole.count() / 1000));
+  }
   return {};
 }
 
@@ -242,17 +290,33 @@ QCoro::Task<> Tools::address_sources() {
   const ActionGate::Hold hold(ActionGate::shared(), this, runner_);
   if (output_window) output_window->clear();
   source_line_.clear();
-  reading_sources_ = true;
   RunResult fetch;
+  RouterReport router;
   {
     const BusyCursor busy;
-    fetch = co_await runner_.run(public_address_fetch_line(), address_limits::kDeadline);
+    // The router first: its address decides how many of the others are asked. A close
+    // meanwhile waits for the action (DeferredClose); a stop ends it here.
+    router = co_await ask_router();
+    if (ActionGate::shared().stopping()) co_return;
+    if (router.gateway.isEmpty())
+      insert_at_end(Quorbit::tr("No default gateway: there is no router to ask.") + '\n');
+    for (const RouterAnswer& answer : router.answers)
+      insert_at_end(router_answer_text(answer, router.gateway) + '\n');
+    reading_sources_ = true;
+    fetch = co_await runner_.run(public_address_fetch_line(router.address()),
+                                 address_limits::kDeadline);
   }
   reading_sources_ = false;
   if (ActionGate::shared().stopping()) co_return;
   if (fetch.end == RunEnd::TimedOut)
     insert_at_end(Quorbit::tr("The address sources did not finish in time.") + '\n');
-  if (local_interface_shared()) insert_at_end('\n' + shared_line_text() + '\n');
+  const std::optional<AnswerVerdict> external = router.external();
+  if (external == AnswerVerdict::Shared)
+    insert_at_end('\n' + router_shared_text(router.external_address()) + '\n');
+  else if (local_interface_shared())
+    insert_at_end('\n' + shared_line_text() + '\n');
+  if (external == AnswerVerdict::Private)
+    insert_at_end('\n' + router_private_text(router.external_address()) + '\n');
 }
 
 void Tools::cancel() {

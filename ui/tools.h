@@ -38,9 +38,10 @@ class Tools : public QObject {
   QCoro::Task<> ping();
   QCoro::Task<> dig();
   QCoro::Task<> whois();
-  // Asks every source of the public address as the window and the agent do, and shows each
-  // source's answer (or why it was passed over) and its time as it arrives, then the
-  // address trusted. Needs no hostname.
+  // Asks the router and every source of the public address as the window and the agent
+  // do, and shows each answer (or why it was passed over) and its time as it arrives, then
+  // the address trusted and what the router's own address says of the line. Needs no
+  // hostname.
   QCoro::Task<> address_sources();
   // Ends the running lookup at once.
   void stop();

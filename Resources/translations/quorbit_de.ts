@@ -1119,6 +1119,50 @@
         <source>No record is switched on, so nothing was sent.</source>
         <translation>Kein Eintrag ist eingeschaltet, daher wurde nichts gesendet.</translation>
     </message>
+    <message>
+        <source>The router names %1 as its external address, from the range internet providers share among their customers (100.64.0.0/10): the router itself is behind carrier-grade NAT, so this line shares its IPv4 address with other customers. The hostname can point here, but connections from outside will not arrive.</source>
+        <translation>Der Router nennt %1 als seine externe Adresse, aus dem Bereich, den Internetanbieter unter ihren Kunden teilen (100.64.0.0/10): Der Router selbst steht hinter Carrier-Grade-NAT, diese Leitung teilt ihre IPv4-Adresse also mit anderen Kunden. Der Hostname kann hierher zeigen, aber Verbindungen von außen kommen nicht an.</translation>
+    </message>
+    <message>
+        <source>The router names a private address, %1, as its external address: another router likely stands between it and the internet, and connections from outside arrive only if that one passes them on too. (Some providers hand out a private address and map a public one to it one to one; then they arrive.)</source>
+        <translation>Der Router nennt eine private Adresse, %1, als seine externe Adresse: Wahrscheinlich steht ein weiterer Router zwischen ihm und dem Internet, und Verbindungen von außen kommen nur an, wenn auch dieser sie weiterleitet. (Manche Anbieter vergeben eine private Adresse und ordnen ihr eine öffentliche eins zu eins zu; dann kommen sie an.)</translation>
+    </message>
+    <message>
+        <source>Trusted address: %1, confirmed by the router and one source.</source>
+        <translation>Vertraute Adresse: %1, vom Router und einer Quelle bestätigt.</translation>
+    </message>
+    <message>
+        <source>Trusted address: %1, named by the router only.</source>
+        <translation>Vertraute Adresse: %1, nur vom Router genannt.</translation>
+    </message>
+    <message>
+        <source>The router %1 by NAT-PMP</source>
+        <translation>Der Router %1 über NAT-PMP</translation>
+    </message>
+    <message>
+        <source>The router %1 by UPnP</source>
+        <translation>Der Router %1 über UPnP</translation>
+    </message>
+    <message>
+        <source>%1: the router does not take such questions (%2 ms)</source>
+        <translation>%1: Der Router nimmt solche Anfragen nicht an (%2 ms)</translation>
+    </message>
+    <message>
+        <source>%1: no address, result code %2 (%3 ms)</source>
+        <translation>%1: keine Adresse, Ergebniscode %2 (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: no address, error %2 (%3 ms)</source>
+        <translation>%1: keine Adresse, Fehler %2 (%3 ms)</translation>
+    </message>
+    <message>
+        <source>%1: no address (%2 ms)</source>
+        <translation>%1: keine Adresse (%2 ms)</translation>
+    </message>
+    <message>
+        <source>No default gateway: there is no router to ask.</source>
+        <translation>Kein Standard-Gateway: Es gibt keinen Router, den man fragen könnte.</translation>
+    </message>
 </context>
 <context>
     <name>Tools</name>

@@ -27,6 +27,7 @@
 #include "platform/host_profile.h"
 #include "platform/localized.h"
 #include "probe/address_sources.h"
+#include "probe/router_address.h"
 #include "test_env.h"
 #include "ui/action_gate.h"
 #include "ui/tools.h"
@@ -103,6 +104,8 @@ class EnvironmentVariable {
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(RouterAnswer)
 
 class TestTools : public QObject {
   Q_OBJECT
@@ -490,7 +493,9 @@ class TestTools : public QObject {
 
     QString text = view_text(tools);
     text.replace(QRegularExpression("\\(\\d+ ms\\)"), "(… ms)");
-    QCOMPARE(text, QString("https://ifconfig.me/ip: asking…\n"
+    // (The test's machine has no router: test_env.)
+    QCOMPARE(text, QString("No default gateway: there is no router to ask.\n"
+                           "https://ifconfig.me/ip: asking…\n"
                            "dig myip.opendns.com A @resolver1.opendns.com: asking…\n"
                            "https://ifconfig.me/ip: 203.0.113.7 (… ms)\n"
                            "dig myip.opendns.com A @resolver1.opendns.com: no answer within 4 s, "
@@ -500,6 +505,119 @@ class TestTools : public QObject {
                            "\n"
                            "Trusted address: 203.0.113.7, confirmed by two sources.\n"));
     QVERIFY(alerts.shown.isEmpty());
+  }
+
+  // The router's answers come first, each with its time; a usable address of the router
+  // needs one source that agrees, and a shared or private one is said at the end.
+  void address_sources_show_the_router_data() {
+    QTest::addColumn<QList<RouterAnswer>>("router");
+    QTest::addColumn<QStringList>("lines");  // sorted: two sources at a time end in any order
+    const auto answer = [](RouterAnswer::Protocol protocol, const QString& text,
+                           AnswerVerdict verdict, int milliseconds) {
+      RouterAnswer made;
+      made.protocol = protocol;
+      made.text = text;
+      made.verdict = verdict;
+      made.milliseconds = milliseconds;
+      return made;
+    };
+    RouterAnswer refused = answer(RouterAnswer::Protocol::Upnp, "", AnswerVerdict::NoAnswer, 2);
+    refused.refused = true;
+    RouterAnswer failure = answer(RouterAnswer::Protocol::NatPmp, "", AnswerVerdict::NoAnswer, 3);
+    failure.code = 3;
+    const RouterAnswer late =
+        answer(RouterAnswer::Protocol::Upnp, "", AnswerVerdict::TimedOut, 1000);
+    QTest::newRow("the router and one source")
+        << QList<RouterAnswer>{answer(RouterAnswer::Protocol::NatPmp, "203.0.113.7",
+                                      AnswerVerdict::Usable, 4),
+                               answer(RouterAnswer::Protocol::Upnp, "203.0.113.7",
+                                      AnswerVerdict::Usable, 61)}
+        << QStringList{"",
+                       "",
+                       "The router 192.0.2.1 by NAT-PMP: 203.0.113.7 (… ms)",
+                       "The router 192.0.2.1 by UPnP: 203.0.113.7 (… ms)",
+                       "Trusted address: 203.0.113.7, confirmed by the router and one source.",
+                       "https://ifconfig.me/ip: 203.0.113.7 (… ms)",
+                       "https://ifconfig.me/ip: asking…"};
+    QTest::newRow("behind carrier-grade NAT")
+        << QList<RouterAnswer>{answer(RouterAnswer::Protocol::NatPmp, "100.64.1.2",
+                                      AnswerVerdict::Shared, 4),
+                               refused}
+        << QStringList{
+               "",
+               "",
+               "",
+               "The router 192.0.2.1 by NAT-PMP: 100.64.1.2 is a shared address (carrier-grade "
+               "NAT), passed over (… ms)",
+               "The router 192.0.2.1 by UPnP: the router does not take such questions (… ms)",
+               "The router names 100.64.1.2 as its external address, from the range internet "
+               "providers share among their customers (100.64.0.0/10): the router itself is "
+               "behind carrier-grade NAT, so this line shares its IPv4 address with other "
+               "customers. The hostname can point here, but connections from outside will not "
+               "arrive.",
+               "Trusted address: 203.0.113.7, confirmed by two sources.",
+               "dig myip.opendns.com A @resolver1.opendns.com: asking…",
+               "dig myip.opendns.com A @resolver1.opendns.com: no answer, passed over (… ms)",
+               "https://api.ipify.org: 203.0.113.7 (… ms)",
+               "https://api.ipify.org: asking…",
+               "https://ifconfig.me/ip: 203.0.113.7 (… ms)",
+               "https://ifconfig.me/ip: asking…"};
+    QTest::newRow("a private external address, told by UPnP")
+        << QList<RouterAnswer>{failure, answer(RouterAnswer::Protocol::Upnp, "10.1.2.3",
+                                               AnswerVerdict::Private, 70)}
+        << QStringList{
+               "",
+               "",
+               "",
+               "The router 192.0.2.1 by NAT-PMP: no address, result code 3 (… ms)",
+               "The router 192.0.2.1 by UPnP: 10.1.2.3 is a private address, passed over (… ms)",
+               "The router names a private address, 10.1.2.3, as its external address: another "
+               "router likely stands between it and the internet, and connections from outside "
+               "arrive only if that one passes them on too. (Some providers hand out a private "
+               "address and map a public one to it one to one; then they arrive.)",
+               "Trusted address: 203.0.113.7, confirmed by two sources.",
+               "dig myip.opendns.com A @resolver1.opendns.com: asking…",
+               "dig myip.opendns.com A @resolver1.opendns.com: no answer, passed over (… ms)",
+               "https://api.ipify.org: 203.0.113.7 (… ms)",
+               "https://api.ipify.org: asking…",
+               "https://ifconfig.me/ip: 203.0.113.7 (… ms)",
+               "https://ifconfig.me/ip: asking…"};
+    QTest::newRow("a router that does not answer")
+        << QList<RouterAnswer>{answer(RouterAnswer::Protocol::NatPmp, "", AnswerVerdict::TimedOut,
+                                      1000),
+                               late}
+        << QStringList{
+               "",
+               "",
+               "The router 192.0.2.1 by NAT-PMP: no answer within 1 s, passed over",
+               "The router 192.0.2.1 by UPnP: no answer within 1 s, passed over",
+               "Trusted address: 203.0.113.7, confirmed by two sources.",
+               "dig myip.opendns.com A @resolver1.opendns.com: asking…",
+               "dig myip.opendns.com A @resolver1.opendns.com: no answer, passed over (… ms)",
+               "https://api.ipify.org: 203.0.113.7 (… ms)",
+               "https://api.ipify.org: asking…",
+               "https://ifconfig.me/ip: 203.0.113.7 (… ms)",
+               "https://ifconfig.me/ip: asking…"};
+  }
+
+  void address_sources_show_the_router() {
+    QFETCH(QList<RouterAnswer>, router);
+    QFETCH(QStringList, lines);
+    RouterReport report;
+    report.gateway = QStringLiteral("192.0.2.1");
+    report.answers = router;
+    const RouterQuery none =
+        replace_router_query([report]() -> QCoro::Task<RouterReport> { co_return report; });
+    const auto restore = qScopeGuard([none] { replace_router_query(none); });
+    EnvironmentVariable curl_args("QUORBIT_CURL_ARGS", "/dev/null");
+    EnvironmentVariable curl_reply("QUORBIT_CURL_REPLY", "203.0.113.7");
+    Tools tools;
+    QCoro::waitFor(tools.address_sources());
+
+    QStringList shown = view_text(tools).split('\n');
+    for (QString& line : shown) line.replace(QRegularExpression("\\(\\d+ ms\\)"), "(… ms)");
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, lines);
   }
 
   // An answer whose bytes are no UTF-8 text, or whose shown part would end inside a
@@ -555,6 +673,7 @@ class TestTools : public QObject {
         "(Carrier-Grade-NAT). Der Hostname kann hierher zeigen, aber Verbindungen von außen "
         "kommen nicht an.",
         "Keiner Adresse wird vertraut: keine Quelle gab eine brauchbare Antwort.",
+        "Kein Standard-Gateway: Es gibt keinen Router, den man fragen könnte.",
         "dig myip.opendns.com A @resolver1.opendns.com: 100.64.1.2 ist eine geteilte Adresse "
         "(Carrier-Grade-NAT), übergangen (… ms)",
         "dig myip.opendns.com A @resolver1.opendns.com: wird gefragt …",
