@@ -83,29 +83,12 @@ class RouterAddressTest : public QObject {
 void RouterAddressTest::initTestCase() {
   if (namespace_error != 0) QSKIP(qPrintable(network_namespace::skip_reason(namespace_error)));
   QVERIFY(work_.isValid());
-  // The router's external side is a veth pair of its own inside its namespace.
   QVERIFY(host_.start());
   QVERIFY(host_.ip({"address", "add", "192.0.2.1/24", "dev", "router0"}));
-  QVERIFY(host_.ip({"link", "add", "wan0", "type", "veth", "peer", "name", "wan1"}));
-  QVERIFY(host_.ip({"link", "set", "wan0", "up"}));
-  QVERIFY(host_.ip({"link", "set", "wan1", "up"}));
   QVERIFY(network_namespace::run("ip", {"address", "add", "192.0.2.2/24", "dev", "quorbit0"}));
   QVERIFY(network_namespace::run("ip", {"route", "add", "default", "via", "192.0.2.1"}));
   // The address check asks the real router here.
   replace_router_query([] { return ask_default_gateway(); });
-  // Debian's package, as scripts/install-deps installs it: ext_ifname and listening_ip as
-  // its debconf questions would set them, NAT-PMP on, the rules of its example file.
-  QVERIFY(test_env::write_file(work_.path() + "/miniupnpd.conf",
-                               "ext_ifname=wan0\n"
-                               "listening_ip=router0\n"
-                               "http_port=0\n"
-                               "enable_natpmp=yes\n"
-                               "enable_upnp=yes\n"
-                               "secure_mode=yes\n"
-                               "system_uptime=yes\n"
-                               "uuid=3a4b5c6d-1111-2222-3333-444455556666\n"
-                               "allow 1024-65535 192.0.2.0/24 1024-65535\n"
-                               "deny 0-65535 0.0.0.0/0 0-65535\n"));
   if (!QFile::exists(kMiniupnpd)) miniupnpd_missing_ = kMiniupnpd + " is not installed";
   provider_ = https_fixture::start(work_.path(), QByteArray());
   QVERIFY(provider_);
@@ -131,46 +114,25 @@ void RouterAddressTest::stop_router() {
 
 // Starts the case's router with `external` on its outside.
 bool RouterAddressTest::play(Router router, const QString& external) {
-  if (!host_.ip({"address", "flush", "dev", "wan0"})) return false;
-  if (!external.isEmpty() && !host_.ip({"address", "add", external + "/24", "dev", "wan0"}))
-    return false;
-  QStringList command = host_.enter();
-  QByteArray ready;
   switch (router) {
     case Router::Miniupnpd:
-      command << kMiniupnpd << "-f" << work_.path() + "/miniupnpd.conf"
-              << "-d"
-              << "-P" << work_.path() + "/miniupnpd.pid";
-      ready = "Listening for NAT-PMP/PCP traffic on port 5351";
-      // It says everything on standard error, in the foreground.
-      router_.setProcessChannelMode(QProcess::MergedChannels);
-      break;
+      return start_miniupnpd(host_, router_, work_.path(), external);
     case Router::StandIn:
-    case Router::Silent:
-      command << "/usr/bin/python3" << kFixtures + "/router_standin.py"
-              << "192.0.2.1" << (router == Router::Silent ? QStringLiteral("--silent") : external);
-      ready = "ready";
+    case Router::Silent: {
+      QStringList command = host_.enter()
+                            << "/usr/bin/python3" << kFixtures + "/router_standin.py"
+                            << "192.0.2.1" << (router == Router::Silent ? "--silent" : external);
       router_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      break;
+      router_.start(command.takeFirst(), command);
+      return wait_for_output(router_, "ready");
+    }
     case Router::Nobody:
       return true;
     case Router::NoRoute:
       routed_ = !network_namespace::run("ip", {"route", "del", "default"});
       return !routed_;
   }
-  router_.start(command.takeFirst(), command);
-  QByteArray said;
-  QElapsedTimer waited;
-  waited.start();
-  while (!said.contains(ready)) {
-    if (waited.elapsed() > 10000 || router_.state() == QProcess::NotRunning) {
-      qWarning().noquote() << "the router did not start:" << said;
-      return false;
-    }
-    router_.waitForReadyRead(200);
-    said += router_.readAll();
-  }
-  return true;
+  return false;
 }
 
 void RouterAddressTest::router_answers_data() {

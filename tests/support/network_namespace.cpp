@@ -71,3 +71,52 @@ bool LinkedHost::start() {
          ip({"link", "set", "lo", "up"}) && ip({"link", "set", "router0", "up"}) &&
          run("ip", {"link", "set", "quorbit0", "up"});
 }
+
+bool wait_for_output(QProcess& process, const QByteArray& ready) {
+  QByteArray said;
+  QElapsedTimer waited;
+  waited.start();
+  while (!said.contains(ready)) {
+    if (waited.elapsed() > 10000 || process.state() == QProcess::NotRunning) {
+      qWarning().noquote() << process.program() << "did not start:" << said;
+      return false;
+    }
+    process.waitForReadyRead(200);
+    said += process.readAll();
+  }
+  return true;
+}
+
+bool start_miniupnpd(const LinkedHost& host, QProcess& daemon, const QString& folder,
+                     const QString& external) {
+  // Made once, kept for the next start.
+  if (!host.ip({"link", "show", "wan0"}) &&
+      !(host.ip({"link", "add", "wan0", "type", "veth", "peer", "name", "wan1"}) &&
+        host.ip({"link", "set", "wan0", "up"}) && host.ip({"link", "set", "wan1", "up"})))
+    return false;
+  if (!host.ip({"address", "flush", "dev", "wan0"}) ||
+      !host.ip({"address", "add", external + "/24", "dev", "wan0"}))
+    return false;
+  // As Debian's debconf questions would set ext_ifname and listening_ip.
+  QFile configuration(folder + "/miniupnpd.conf");
+  if (!configuration.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      configuration.write("ext_ifname=wan0\n"
+                          "listening_ip=router0\n"
+                          "http_port=0\n"
+                          "enable_natpmp=yes\n"
+                          "enable_upnp=yes\n"
+                          "secure_mode=yes\n"
+                          "system_uptime=yes\n"
+                          "uuid=3a4b5c6d-1111-2222-3333-444455556666\n"
+                          "allow 1024-65535 192.0.2.0/24 1024-65535\n"
+                          "deny 0-65535 0.0.0.0/0 0-65535\n") < 0)
+    return false;
+  configuration.close();
+  QStringList command = host.enter() << "/usr/sbin/miniupnpd"
+                                     << "-f" << configuration.fileName() << "-d"
+                                     << "-P" << folder + "/miniupnpd.pid";
+  // In the foreground it says everything on standard error.
+  daemon.setProcessChannelMode(QProcess::MergedChannels);
+  daemon.start(command.takeFirst(), command);
+  return wait_for_output(daemon, "Listening for NAT-PMP/PCP traffic on port 5351");
+}

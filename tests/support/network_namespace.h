@@ -6,6 +6,7 @@
 // second one across a veth pair where a stand-in router or Debian's miniupnpd runs.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -44,3 +45,13 @@ class LinkedHost {
  private:
   QProcess holder_;
 };
+
+// Waits until `process` has printed `ready` (it must print on a channel it reads); false
+// when it ended first or 10 s passed, with what it said in the log.
+bool wait_for_output(QProcess& process, const QByteArray& ready);
+
+// Debian's miniupnpd as the router on `host`: its outside a second veth pair there (wan0,
+// with `external`/24 on it), its inside router0, NAT-PMP and UPnP on, the rules of Debian's
+// example file. Its configuration goes into `folder`. True once it listens.
+bool start_miniupnpd(const LinkedHost& host, QProcess& daemon, const QString& folder,
+                     const QString& external);
