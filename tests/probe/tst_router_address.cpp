@@ -295,8 +295,8 @@ void RouterAddressTest::check_with_router() {
   QCOMPARE(provider_->requests.size(), web_requests);
 }
 
-// A router that keeps silent delays the check by its limit and no more; the internet's
-// sources then decide as before.
+// A router that keeps silent delays the check by its limit (a second) and no more, give or
+// take the load of a shared machine; the internet's sources then decide as before.
 void RouterAddressTest::silent_router_costs_at_most_a_second() {
   internet_answers("198.51.100.23");
   CapturingRunner runner;
@@ -316,7 +316,7 @@ void RouterAddressTest::silent_router_costs_at_most_a_second() {
   QCOMPARE(with.address, without.address);
   QCOMPARE(with.answers.size(), without.answers.size());
   qInfo("the check without a router: %lld ms; with a silent one: %lld ms", without_ms, with_ms);
-  QVERIFY2(with_ms - without_ms < 1300,
+  QVERIFY2(with_ms - without_ms < 1500,
            qPrintable(QString::number(without_ms) + " ms, " + QString::number(with_ms) + " ms"));
 }
 

@@ -90,9 +90,15 @@ bool wait_for_output(QProcess& process, const QByteArray& ready) {
 bool start_miniupnpd(const LinkedHost& host, QProcess& daemon, const QString& folder,
                      const QString& external) {
   // Made once, kept for the next start.
-  if (!host.ip({"link", "show", "wan0"}) &&
-      !(host.ip({"link", "add", "wan0", "type", "veth", "peer", "name", "wan1"}) &&
-        host.ip({"link", "set", "wan0", "up"}) && host.ip({"link", "set", "wan1", "up"})))
+  QProcess look;
+  QStringList show = host.enter() << "ip"
+                                  << "link"
+                                  << "show"
+                                  << "wan0";
+  look.start(show.takeFirst(), show);
+  const bool made = look.waitForFinished(10000) && look.exitCode() == 0;
+  if (!made && !(host.ip({"link", "add", "wan0", "type", "veth", "peer", "name", "wan1"}) &&
+                 host.ip({"link", "set", "wan0", "up"}) && host.ip({"link", "set", "wan1", "up"})))
     return false;
   if (!host.ip({"address", "flush", "dev", "wan0"}) ||
       !host.ip({"address", "add", external + "/24", "dev", "wan0"}))
