@@ -46,7 +46,8 @@ UdpOutcome udp_exchange(quint32 host, quint16 port, const QByteArray& request,
     if (now >= deadline) return {UdpOutcome::End::TimedOut, {}};
     if (now >= next_send) {
       // A send that fails (the interface going away) is tried again on schedule.
-      (void)::send(socket.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+      static_cast<void>(
+          ::send(socket.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL));
       next_send += wait;
       wait *= 2;
     }
