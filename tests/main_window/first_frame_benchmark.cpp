@@ -20,6 +20,8 @@
 //
 //   first_frame_benchmark [ROUNDS [PROGRAM]]   (default 9 rounds of this build's quorbit;
 //                                               PROGRAM: another build of it, to compare)
+// QUORBIT_FIRST_FRAME_RECORDS=N starts the app with N records (default 1), to compare a
+// person with many names against one with a single name.
 #include <poll.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <QSet>
@@ -236,14 +239,31 @@ int main(int argc, char* argv[]) {
     return screen ? sample_on_screen(*screen, program, environment, result)
                   : sample_offscreen(program, environment, result);
   };
-  // No offer to move the app, as for everyone who answered it once.
-  QDir().mkpath(home.path() + "/config/velmora");
-  QFile settings(home.path() + "/config/velmora/Quorbit.conf");
-  if (!settings.open(QIODevice::WriteOnly) || settings.write("[General]\nSupress=true\n") < 0) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(settings.fileName()));
-    return 2;
+  // No offer to move the app, as for everyone who answered it once; the records as the
+  // app keeps them: the first in the keys of the single record, the others in a group.
+  const int records = std::max(1, qEnvironmentVariableIntValue("QUORBIT_FIRST_FRAME_RECORDS"));
+  {
+    QSettings settings(home.path() + "/config/velmora/Quorbit.conf", QSettings::IniFormat);
+    settings.setValue("Supress", true);
+    const char* const providers[] = {"DuckDNS", "NoIp", "Dyn", "Hurricane Electric", "FreeDNS"};
+    QStringList order;
+    for (int i = 0; i < records; ++i) {
+      const QString group = i == 0 ? QString() : QStringLiteral("Records/%1/").arg(i + 1);
+      settings.setValue(group + "Company", providers[i % 5]);
+      settings.setValue(group + "Hostname", QStringLiteral("name%1.example.org").arg(i + 1));
+      settings.setValue(group + "Login", "person");
+      if (i > 0) order << QString::number(i + 1);
+    }
+    if (!order.isEmpty()) {
+      settings.setValue("Records/Order", order.join(','));
+      settings.setValue("Records/NextId", QString::number(records + 1));
+    }
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(settings.fileName()));
+      return 2;
+    }
   }
-  settings.close();
 
   const QString bare = QStringLiteral(QUORBIT_FIRST_FRAME_BARE);
   const QString quorbit = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORBIT_APP);
@@ -268,9 +288,9 @@ int main(int argc, char* argv[]) {
   const auto [bare_fastest, bare_slowest] = spread(bare_times);
   const auto [app_fastest, app_slowest] = spread(app_times);
   std::printf(
-      "%s, median of %d, fastest and slowest in brackets\n",
+      "%s, %d record(s), median of %d, fastest and slowest in brackets\n",
       on_display ? qPrintable("X display " + environment.value("DISPLAY")) : "offscreen platform",
-      rounds);
+      records, rounds);
   std::printf(
       "first frame: bare window %.1f ms (%.1f-%.1f), Quorbit %.1f ms (%.1f-%.1f), ratio %.2f "
       "(limit %.1f)\n",
