@@ -120,11 +120,11 @@ ViewController::ViewController(std::unique_ptr<CommandRunner> runner, QObject* p
   connect(binder_, &RecordBinder::stored, this, [this] { refresh_records(); });
   records_model_ = new RecordsModel(this);
   outlets_.records_view->setModel(records_model_);
-  // The name takes what the other columns leave, and is cut short rather than they.
+  // Every column as wide as its texts, names never cut short; a narrow window scrolls the
+  // columns on the right, which matter less, out of sight.
   QHeaderView* header = outlets_.records_view->header();
-  header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
-  header->setSectionResizeMode(RecordsModel::Name, QHeaderView::Stretch);
+  header->setStretchLastSection(true);
   connect(outlets_.records_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (showing_selection_ || !current.isValid()) return;

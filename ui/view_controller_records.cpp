@@ -33,7 +33,7 @@ namespace {
 // The list shows this many rows at least and at most; more scroll.
 constexpr int kFewestRows = 3;
 constexpr int kMostRows = 6;
-constexpr int kWidestOpening = 760;
+constexpr int kWidestOpening = 860;
 constexpr int kCellMargins = 12;
 
 }  // namespace
@@ -147,9 +147,9 @@ void ViewController::show_record_light() {
     light = Light::Red;
   const QString held =
       records_model_->data(records_model_->index(row, RecordsModel::AddressHeld)).toString();
-  show_light(
-      outlets_.status_dot, light,
-      record_title(status.record) + ": " + verdict_words(status.verdict) + " (" + held + ')');
+  QString description = record_title(status.record) + ": " + verdict_words(status.verdict);
+  if (held != QStringLiteral("–")) description += " (" + held + ')';
+  show_light(outlets_.status_dot, light, description);
 }
 
 void ViewController::show_record_note(const QString& refusal) {

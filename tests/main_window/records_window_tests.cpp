@@ -306,6 +306,12 @@ void RecordsWindowTests::three_records_from_the_keyboard_are_updated_once_each()
   QTRY_VERIFY_WITH_TIMEOUT(!ActionGate::shared().busy(), 60000);
   QCOMPARE(provider_requests(), QStringList{"www.duckdns.org /update?domains=third&token=t0ken "});
   QCOMPARE(address_requests(), fetched_for_all);
+
+  // The record light follows the selection: the state the list shows for that record.
+  QTest::keyClick(ui.records_view, Qt::Key_Up);
+  QCOMPARE(controller->selected_record(), QStringLiteral("2"));
+  QCOMPARE(ui.status_dot->property("light").toString(), QStringLiteral("NSStatusAvailable"));
+  QCOMPARE(ui.status_dot->toolTip(), QStringLiteral("second.example: current (203.0.113.7)"));
 }
 
 // Another record selected stores what was typed in the one before, its password in that
