@@ -187,6 +187,8 @@ QCoro::Task<> ViewController::run_now(QObject*) {
     ran = co_await run_agent_now(*runner_, profile_);
   }
   if (gate.stopping()) co_return;
+  // The run kept every enabled record: the list shows what it left.
+  refresh_records();
   show_agent_run();
   if (!ran && outlets_.agent_run_text)
     outlets_.agent_run_text->setText(
