@@ -98,8 +98,10 @@ void ViewController::password_written(const QString& record_id, const QString& t
 
 void ViewController::save_password() {
   quitting_ = true;
-  if (!password_changed_) return;
   // After any write still under way, which would otherwise land after this one.
-  password_writer_->write(outlets_.password_field->text(), binder_->record_id());
+  if (password_changed_)
+    password_writer_->write(outlets_.password_field->text(), binder_->record_id());
+  // Every record's write, not only the shown one's: a password typed for a record left
+  // just before the quit is still on its way to the store.
   QCoro::waitFor(password_writer_->settled());
 }

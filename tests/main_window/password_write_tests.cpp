@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/defaults.h"
 #include "platform/next_timeout.h"
 #include "platform/secure_store.h"
+#include "settings/records.h"
 #include "settings/settings_store.h"
 #include "test_env.h"
 #include "ui/view_controller.h"
@@ -47,6 +49,7 @@ class PasswordWriteTests : public QObject {
  private slots:
   void last_edit_is_kept_data();
   void last_edit_is_kept();
+  void quit_keeps_a_record_left_just_before();
 };
 
 void PasswordWriteTests::last_edit_is_kept_data() {
@@ -87,6 +90,31 @@ void PasswordWriteTests::last_edit_is_kept() {
 
   QCOMPARE(store.items.value(keys::password), QStringLiteral("second"));
   QCOMPARE(store.landed.last(), QStringLiteral("second"));
+}
+
+// A password typed for one record, then another record shown and the app quit at once:
+// the first record's write is still under way and the quit waits for it.
+void PasswordWriteTests::quit_keeps_a_record_left_just_before() {
+  Record other;
+  other.provider = "DuckDNS";
+  other.hostname = "second.example.org";
+  const std::optional<Record> added = RecordsStore(Defaults::standard()).add(other).record;
+  QVERIFY(added);
+  const auto remove = qScopeGuard([&] { RecordsStore(Defaults::standard()).remove(added->id); });
+  SlowStore store;
+  set_secure_store(&store);
+  const auto restore = qScopeGuard([] { set_secure_store(nullptr); });
+  ViewController controller(std::make_unique<ScriptedRunner>());
+  controller.viewDidLoad();
+  QCoro::waitFor(controller.viewDidAppear());
+  QVERIFY(controller.select_record(added->id));
+  QLineEdit* field = controller.outlets().password_field;
+  store.delays = {400};
+  QTest::keyClicks(field, "typed");
+  emit field->editingFinished();
+  QVERIFY(controller.select_record(QString()));
+  controller.save_password();
+  QCOMPARE(store.items.value("Password-" + added->id), QStringLiteral("typed"));
 }
 
 QTEST_MAIN(PasswordWriteTests)
