@@ -517,8 +517,13 @@ void WatcherRulesTest::watcher_status_for_the_window() {
   QFETCH(QByteArray, file);
   QFETCH(WatcherStatus::State, state);
   QFETCH(QStringList, lacking);
-  const HostProfile profile = HostProfile::for_os(
-      mac ? HostProfile::Os::MacOS : HostProfile::Os::Linux, HostProfile::process_environment());
+  // The macOS profile keeps its agent's files in a system folder: here one of the test's own,
+  // so that a run as root writes nothing outside it.
+  HostProfile::Environment environment = HostProfile::process_environment();
+  environment.mac_agent_folder = test_env::home() + "/mac-agent";
+  const HostProfile profile =
+      HostProfile::for_os(mac ? HostProfile::Os::MacOS : HostProfile::Os::Linux, environment);
+  QVERIFY(profile.watcher_state_path().startsWith(test_env::home()));
   QFile::remove(profile.watcher_state_path());
   if (file != "-") QVERIFY(test_env::write_file(profile.watcher_state_path(), file));
   ScriptedRunner runner;
