@@ -30,6 +30,7 @@
 class Defaults;
 class PasswordWriter;
 class RecordBinder;
+class RunLock;
 class RecordsModel;
 
 class ViewController : public QObject {
@@ -171,6 +172,10 @@ class ViewController : public QObject {
   void show_record_light();
   void show_record_note(const QString& refusal);
   void fit_records_view();
+  // The agent's run lock for an action of the window, the wait said in the status text.
+  // Without it (its file could not be opened) the person is told with `refusal`, whose %1
+  // is the lock file; nothing is said when the app is stopping.
+  QCoro::Task<std::unique_ptr<RunLock>> take_run_lock(QString refusal);
   void widen_for_records();
   void show_selection();
   void show_update_result(const UpdateOutcome& outcome, const FormValues& form,

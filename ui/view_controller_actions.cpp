@@ -98,19 +98,10 @@ QCoro::Task<> ViewController::update(QObject*) {
     const BusyCursor cursor;
     // A run of the agent that is under way sends this same request: the update waits for
     // it to end, and holds the lock so that no run starts meanwhile. The wait may be long.
-    // (Named, not a temporary in the co_await: GCC 12 ends such temporaries early.)
-    const std::function<void()> say_waiting = [status = outlets_.status_text] {
-      if (status) status->setText(Quorbit::tr("Waiting for the background agent's run to end…"));
-    };
-    std::unique_ptr<RunLock> run_lock = co_await RunLock::take(profile_, *runner_, say_waiting);
-    if (gate.stopping()) co_return;
-    if (!run_lock) {
-      run_alert(failure_alert(
-          Quorbit::tr("The background agent's lock file %1 could not be opened, so nothing was "
-                      "sent: the agent may be updating at this moment.")
-              .arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
-      co_return;
-    }
+    std::unique_ptr<RunLock> run_lock = co_await take_run_lock(
+        Quorbit::tr("The background agent's lock file %1 could not be opened, so nothing was "
+                    "sent: the agent may be updating at this moment."));
+    if (gate.stopping() || !run_lock) co_return;
     outcome = co_await perform_update(*runner_, own, form, company, find_ipv6_);
     if (outcome.requested && !gate.stopping() &&
         // The history follows the IPv4 address where the update keeps one, as the agent's does.
@@ -175,6 +166,17 @@ QCoro::Task<> ViewController::daemon(QObject*) {
   if (gate.stopping()) co_return;
   if (const QString alert = daemon_alert_text(outcome); !alert.isEmpty())
     run_alert(failure_alert(alert));
+}
+
+QCoro::Task<std::unique_ptr<RunLock>> ViewController::take_run_lock(QString refusal) {
+  // Named, not a temporary in the co_await: GCC 12 ends such temporaries early.
+  const std::function<void()> say_waiting = [status = outlets_.status_text] {
+    if (status) status->setText(Quorbit::tr("Waiting for the background agent's run to end…"));
+  };
+  std::unique_ptr<RunLock> run_lock = co_await RunLock::take(profile_, *runner_, say_waiting);
+  if (!run_lock && !ActionGate::shared().stopping())
+    run_alert(failure_alert(refusal.arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
+  co_return run_lock;
 }
 
 QCoro::Task<> ViewController::run_now(QObject*) {

@@ -201,18 +201,10 @@ QCoro::Task<> ViewController::remove_record(QObject*) {
   {
     const BusyCursor cursor;
     // A run of the agent under way may still write the record's files: it ends first.
-    const std::function<void()> say_waiting = [status = outlets_.status_text] {
-      if (status) status->setText(Quorbit::tr("Waiting for the background agent's run to end…"));
-    };
-    std::unique_ptr<RunLock> run_lock = co_await RunLock::take(profile_, *runner_, say_waiting);
-    if (gate.stopping()) co_return;
-    if (!run_lock) {
-      run_alert(failure_alert(
-          Quorbit::tr("The background agent's lock file %1 could not be opened, so the record "
-                      "was not removed: the agent may be updating at this moment.")
-              .arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
-      co_return;
-    }
+    std::unique_ptr<RunLock> run_lock = co_await take_run_lock(
+        Quorbit::tr("The background agent's lock file %1 could not be opened, so the record "
+                    "was not removed: the agent may be updating at this moment."));
+    if (gate.stopping() || !run_lock) co_return;
     const int row = records_model_->row_of(id);
     if (!RecordsStore(Defaults::standard()).remove(id)) co_return;
     // The record next in the list takes its place in the form; nothing of the removed one
@@ -248,18 +240,10 @@ QCoro::Task<> ViewController::update_all(QObject*) {
     // first.
     co_await password_writer_->settled();
     if (gate.stopping()) co_return;
-    const std::function<void()> say_waiting = [status = outlets_.status_text] {
-      if (status) status->setText(Quorbit::tr("Waiting for the background agent's run to end…"));
-    };
-    std::unique_ptr<RunLock> run_lock = co_await RunLock::take(profile_, *runner_, say_waiting);
-    if (gate.stopping()) co_return;
-    if (!run_lock) {
-      run_alert(failure_alert(
-          Quorbit::tr("The background agent's lock file %1 could not be opened, so nothing was "
-                      "sent: the agent may be updating at this moment.")
-              .arg(QDir::toNativeSeparators(profile_.agent_run_lock_path()))));
-      co_return;
-    }
+    std::unique_ptr<RunLock> run_lock = co_await take_run_lock(
+        Quorbit::tr("The background agent's lock file %1 could not be opened, so nothing was "
+                    "sent: the agent may be updating at this moment."));
+    if (gate.stopping() || !run_lock) co_return;
     outcomes =
         co_await update_enabled_records(*runner_, profile_, Defaults::standard(), secure_store(),
                                         RecordsStore(Defaults::standard()).list(), find_ipv6_);
